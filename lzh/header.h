@@ -1,0 +1,49 @@
+// Member headers of levels 0, 1 and 2: reading, checking and writing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lzh/io.h"
+
+namespace lzh {
+
+struct Entry {
+  char method[6] = "-lh0-";   // method ID, NUL-terminated
+  uint32_t packedSize = 0;    // compressed data bytes (extended headers not counted)
+  uint32_t originalSize = 0;
+  uint32_t dosDateTime = 0;   // MS-DOS time in the low word, date in the high word
+  uint8_t attribute = 0x20;   // MS-DOS attribute
+  uint8_t level = 1;
+  uint8_t osId = 'M';
+  uint16_t crc = 0;           // CRC-16 of the original data
+  bool hasCrc = true;
+  // Stored path with '/' between components ("DIR/SUB/FILE.TXT"); a directory entry ends in '/'.
+  std::string path;
+  bool isSymlink = false;     // Unix symbolic link (never created by the extractor)
+  uint16_t unixMode = 0;      // 0 when absent
+  uint32_t headerOffset = 0;  // offset of the header in the archive
+  uint32_t dataOffset = 0;    // offset of the first data byte
+};
+
+enum class HeaderStatus {
+  kOk,
+  kEnd,            // the end mark (a 0 byte) or the end of the data
+  kTruncated,      // the header runs past the end of the archive
+  kBadChecksum,    // level 0/1 checksum byte does not match
+  kBadHeaderCrc,   // extended header 0x00 does not match
+  kBadHeader,      // impossible sizes or levels
+  kReadError,
+};
+
+const char* HeaderStatusText(HeaderStatus status);
+
+// Reads the header at the source's current position (offset = its position in the archive).
+// On kOk the source stands at the first data byte.
+HeaderStatus ReadHeader(ByteSource& source, uint32_t offset, Entry& entry);
+
+// Serialises a level 1 or 2 header for the entry (entry.level) into out.
+bool BuildHeader(const Entry& entry, std::string& out);
+
+}  // namespace lzh

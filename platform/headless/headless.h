@@ -1,0 +1,96 @@
+// Test controls of the headless platform: the same platform.h services, with the screen in
+// memory, keys from a script and a virtual clock that moves only when the program waits, so a
+// pause of 80 ticks costs no real time. Files, drives and child processes are the host's
+// (temporary directories serve as drives through DOS_DRIVES or SetDrives).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace headless {
+
+// Back to the state of a freshly booted machine: blank screen (spaces in attribute 0x07),
+// no keys, clock at 0, colour equipment word, 600,000 bytes free memory, no recorded events.
+void Reset();
+
+// Machine settings.
+void SetEquipmentWord(uint16_t word);
+void SetFreeMemory(int32_t bytes);
+// Replaces the drive map, as DOS_DRIVES would ("C=/tmp/x;D=/tmp/y"); the current drive is the
+// first one listed, at its root.
+void SetDrives(std::string_view map);
+// Overrides what FreeBytes reports for a drive letter (-1 = back to the real figure).
+void SetFreeBytes(char drive, int32_t bytes);
+
+// Key script. A key becomes available once the virtual clock has moved delayTicks past the
+// moment the previous scripted key was taken (or past Reset for the first one).
+void PushKey(uint16_t biosKey, uint32_t delayTicks = 0);
+void PushText(std::string_view text, uint32_t delayTicks = 0);  // one key per character
+size_t KeysLeft();
+
+// BIOS key codes used by the tests.
+constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08, kTab = 0x0F09;
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+constexpr uint16_t kHome = 0x4700, kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100;
+constexpr uint16_t kIns = 0x5200, kDel = 0x5300, kF10 = 0x4400, kF1 = 0x3B00;
+uint16_t Ascii(char c);  // the BIOS code of an ordinary key
+
+// The virtual clock.
+uint32_t Now();
+
+// The screen. Text rows hold the raw code page 437 bytes, 80 per row, rows joined by '\n'.
+std::string ScreenText();
+std::string RowText(int row);  // 1-based
+uint8_t CharAt(int row, int col);
+uint8_t AttrAt(int row, int col);
+// Attributes as two hex digits per cell, 80 cells per row, rows joined by '\n'.
+std::string ScreenAttrs();
+
+struct Cursor {
+  int row = 1, col = 1;
+  bool visible = true;
+  int startLine = 6, endLine = 7;
+};
+Cursor CursorState();
+
+// What the program did that leaves no trace on the screen.
+struct Events {
+  std::vector<std::string> commands;  // lines given to RunCommand, in order
+  std::vector<std::string> starts;    // names given to StartProgram, in order
+  int beeps = 0;                      // Tone calls
+  bool blink = true;                  // last SelectBlink
+  int videoMode = 3;
+};
+const Events& Recorded();
+
+// Screens captured each time the program starts waiting for a key (the first Idle or ReadKey
+// after the screen changed), and once more at Exit. Text and attributes as above.
+struct Snapshot {
+  std::string text;
+  std::string attrs;
+  uint32_t tick = 0;
+};
+const std::vector<Snapshot>& Snapshots();
+
+// When false (the default) RunCommand really runs the line (the archiver, COPY ...); when true
+// it only records it and succeeds.
+void SetRecordCommandsOnly(bool recordOnly);
+// StartProgram: recorded; then it fails with kFileNotFound unless the named file exists in the
+// current directory, in which case the run ends as if the program had taken over.
+
+// Runs the body in a child process (the program under test may end through platform::Exit at
+// any point) and brings back what it left: its exit status, the final screen, the snapshots and
+// the events. Hangs are cut after timeoutSeconds of real time (status -1).
+struct RunResult {
+  int status = 0;
+  std::string text, attrs;
+  std::vector<Snapshot> snapshots;
+  Events events;
+  std::string errorOutput;  // what the program wrote to standard error
+};
+RunResult RunIsolated(const std::function<void()>& body, int timeoutSeconds = 20);
+
+}  // namespace headless

@@ -1,0 +1,28 @@
+// Seams inside the host implementation: the console half (terminal or headless) and the
+// operating-system half (files, drives, processes) meet here, and the headless platform uses
+// the overrides to stand in for the machine in tests. Not part of platform.h.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform::host {
+
+struct OsHooks {
+  // Each override, when set, replaces the real service.
+  int32_t (*freeMemory)() = nullptr;
+  // Return a negative number to fall back to the real figure for that drive.
+  int32_t (*freeBytes)(int drive) = nullptr;
+  bool (*runCommand)(std::string_view line) = nullptr;
+  bool (*startProgram)(std::string_view name) = nullptr;
+  // Called by Exit and Fail after the files are closed, before the process ends.
+  void (*beforeExit)(int status) = nullptr;
+};
+
+OsHooks& Hooks();
+
+// Replaces the drive map (the form of DOS_DRIVES); the current drive becomes the first one
+// listed, each drive at its root. Used at start-up and by tests.
+bool SetDriveMap(std::string_view map);
+
+}  // namespace platform::host
