@@ -90,7 +90,19 @@ struct RunResult {
   std::vector<Snapshot> snapshots;
   Events events;
   std::string errorOutput;  // what the program wrote to standard error
+  size_t keysLeft = 0;      // scripted keys the program had not taken when it ended
 };
+//
+// status is the child's exit status: that of platform::Exit or Fail, 0 when the body returns,
+// 128 + the signal number when the child was killed by a signal, -1 when it was cut off at the
+// timeout (text and attrs then show the screen at that moment, the snapshots and events what
+// had happened by then). kKeysExhausted when the program waited for a key that the script no
+// longer had: ReadKey with no scripted key left, or Idle with no scripted key left for more than
+// kIdleLimitTicks in a row (a key-polling loop; no pause of the program is that long). Either
+// ends the run at once with a message on standard error and a last snapshot, instead of
+// letting the program spin in virtual time. Outside RunIsolated the same ends the process.
+constexpr int kKeysExhausted = 86;
+constexpr uint32_t kIdleLimitTicks = 1092;  // one minute of the BIOS clock
 RunResult RunIsolated(const std::function<void()>& body, int timeoutSeconds = 20);
 
 }  // namespace headless
