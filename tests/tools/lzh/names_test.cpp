@@ -1,0 +1,135 @@
+// Which stored names may be written, and which entries a command-line name selects.
+#include "tools/lzh/names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lzhtool {
+namespace {
+
+TEST(Names, HostilePathsAreRefused) {
+  const char* const hostile[] = {
+      "",
+      "/",
+      "/ETC/PASSWD",
+      "C:/AUTOEXEC.BAT",
+      "C:AUTOEXEC.BAT",
+      "..",
+      "../X",
+      "A/../../X",
+      "A/..",
+      "./X",
+      "A//B",
+      "NUL",
+      "nul.txt",
+      "A/CON/B.TXT",
+      "PRN.",
+      "AUX.DAT",
+      "COM1",
+      "com9.x",
+      "LPT1.TXT",
+      "LPT9",
+      "CLOCK$",
+      "NUL .TXT",
+      "A\\B",
+      "A*B",
+      "A?B",
+      "A\"B",
+      "A<B",
+      "A>B",
+      "A|B",
+      "A:B",
+      "A;B",
+      "A,B",
+      "A+B",
+      "A=B",
+      "A[B]",
+      "TAB\tX",
+      "BELL\aX",
+      "DEL\x7FX",
+      "...",
+      " ",
+      "ESC\x1B/X",
+  };
+  for (const char* path : hostile) {
+    EXPECT_NE(UnsafePathReason(path), nullptr) << '"' << path << '"';
+  }
+  EXPECT_NE(UnsafePathReason(std::string("A\0B", 3)), nullptr);
+}
+
+TEST(Names, OrdinaryPathsAreAccepted) {
+  const char* const safe[] = {
+      "README.TXT", "APP/SUB/FILE.DAT", "APP/SUB/",      "COM10",       "COM0",
+      "LPT",        "CONFIG.SYS",       "NULL.TXT",      "AUXILIARY",   "~EMPTY.DIR",
+      "A.B.C",      "lower.case",       "\x82T\xE9.TXT", "DIR.EXT/X",   "FILE.",
+      "..A",        "MY FILE.TXT",      "$ROOT$/X",      "-------.TXT",
+  };
+  for (const char* path : safe) {
+    EXPECT_EQ(UnsafePathReason(path), nullptr) << '"' << path << '"';
+  }
+}
+
+TEST(Names, DeviceNamesWithOrWithoutExtensionInAnyCase) {
+  EXPECT_TRUE(IsDeviceName("con"));
+  EXPECT_TRUE(IsDeviceName("Lpt3.prn"));
+  EXPECT_TRUE(IsDeviceName("AUX.TXT.BAK"));
+  EXPECT_FALSE(IsDeviceName("CONS"));
+  EXPECT_FALSE(IsDeviceName("XNUL"));
+  EXPECT_FALSE(IsDeviceName("COMA"));
+}
+
+TEST(Names, BaseNameDropsDirectoriesAndTheDirectorySlash) {
+  EXPECT_EQ(BaseName("A/B/C.TXT"), "C.TXT");
+  EXPECT_EQ(BaseName("C.TXT"), "C.TXT");
+  EXPECT_EQ(BaseName("A/B/"), "B");
+}
+
+TEST(Names, Selection) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    bool fullPath;
+    bool selects;
+  };
+  const Case cases[] = {
+      // The installer's call: the whole path, with '\', /p1.
+      {"R\\DOCS\\READ.TXT", "R/DOCS/READ.TXT", true, true},
+      {"r\\docs\\read.txt", "R/DOCS/READ.TXT", true, true},
+      {"R/DOCS/READ.TXT", "R/DOCS/READ.TXT", true, true},
+      {"R\\DOCS\\READ.TXT", "R/OTHER/READ.TXT", true, false},
+      {"DOCS\\READ.TXT", "R/DOCS/READ.TXT", true, false},
+      {"R\\DOCS\\READ.TX", "R/DOCS/READ.TXT", true, false},
+      {"R\\DOCS", "R/DOCS/READ.TXT", true, false},
+      // /p1 with a bare name: only an entry at the top level.
+      {"READ.TXT", "READ.TXT", true, true},
+      {"READ.TXT", "R/DOCS/READ.TXT", true, false},
+      // Without /p1 a bare name matches in any directory, a name with a directory the path.
+      {"READ.TXT", "R/DOCS/READ.TXT", false, true},
+      {"read.txt", "READ.TXT", false, true},
+      {"READ.TX", "R/DOCS/READ.TXT", false, false},
+      {"DOCS\\READ.TXT", "R/DOCS/READ.TXT", false, false},
+      {"R\\DOCS\\READ.TXT", "R/DOCS/READ.TXT", false, true},
+      // Wildcards stay inside one component.
+      {"*.TXT", "R/DOCS/READ.TXT", false, true},
+      {"*.TXT", "R/DOCS/READ.DOC", false, false},
+      {"R*", "R/DOCS/READ.TXT", true, false},
+      {"R\\*\\READ.TXT", "R/DOCS/READ.TXT", true, true},
+      {"R\\*", "R/DOCS/READ.TXT", true, false},
+      {"RE?D.TXT", "READ.TXT", false, true},
+      {"RE?D.TXT", "RED.TXT", false, false},
+      {"*.*", "README", false, true},
+      {"*.*", "A/B/README.TXT", false, true},
+      {"*", "A/B/README.TXT", false, true},
+      {"R*D*.T?T", "READ.TXT", false, true},
+      // A directory entry is named without its slash.
+      {"R\\DOCS", "R/DOCS/", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameSelects(c.name, c.stored, c.fullPath), c.selects)
+        << c.name << " vs " << c.stored << (c.fullPath ? " /p1" : "");
+  }
+}
+
+}  // namespace
+}  // namespace lzhtool

@@ -1,0 +1,131 @@
+#include "tools/lzh/archive_io.h"
+
+#include <cstring>
+
+namespace lzhtool {
+namespace {
+
+constexpr uint32_t kReadBlock = 32768;
+constexpr uint32_t kWriteBlock = 32768;
+
+}  // namespace
+
+FileSource::FileSource(platform::File file) : file_(file), buffer_(kReadBlock) {}
+
+void FileSource::SeekTo(uint32_t offset) {
+  limit_ = 0xFFFFFFFFu;
+  if (!seekPending_ && offset >= bufferStart_ && offset - bufferStart_ <= fill_) {
+    pos_ = offset - bufferStart_;
+    return;
+  }
+  bufferStart_ = offset;
+  fill_ = pos_ = 0;
+  seekPending_ = true;
+}
+
+bool FileSource::Fill() {
+  if (seekPending_) {
+    if (!platform::Seek(file_, static_cast<int32_t>(bufferStart_))) return false;
+    seekPending_ = false;
+  }
+  bufferStart_ += fill_;
+  fill_ = pos_ = 0;
+  uint16_t got = 0;
+  if (!platform::Read(file_, buffer_.data(), static_cast<uint16_t>(buffer_.size()), got)) {
+    return false;
+  }
+  fill_ = got;
+  return true;
+}
+
+int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
+  if (failed_) return -1;
+  const uint32_t position = Position();
+  if (position >= limit_) return 0;
+  if (count > limit_ - position) count = limit_ - position;
+  if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
+  uint32_t done = 0;
+  while (done < count) {
+    if (pos_ == fill_) {
+      if (!Fill()) {
+        failed_ = true;
+        return done > 0 ? static_cast<int32_t>(done) : -1;
+      }
+      if (fill_ == 0) break;  // end of the file
+    }
+    uint32_t piece = fill_ - pos_;
+    if (piece > count - done) piece = count - done;
+    std::memcpy(buffer + done, buffer_.data() + pos_, piece);
+    pos_ += piece;
+    done += piece;
+  }
+  return static_cast<int32_t>(done);
+}
+
+FileSink::FileSink(platform::File file, uint32_t budget)
+    : file_(file), buffer_(kWriteBlock), budget_(budget) {}
+
+bool FileSink::Write(const uint8_t* data, uint32_t count) {
+  if (count >= budget_) {
+    overBudget_ = true;
+    return false;
+  }
+  budget_ -= count;
+  while (count > 0) {
+    if (fill_ == buffer_.size() && !Flush()) return false;
+    uint32_t piece = static_cast<uint32_t>(buffer_.size()) - fill_;
+    if (piece > count) piece = count;
+    std::memcpy(buffer_.data() + fill_, data, piece);
+    fill_ += piece;
+    data += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+bool FileSink::Flush() {
+  const bool ok = WriteAll(file_, buffer_.data(), fill_);
+  fill_ = 0;
+  return ok;
+}
+
+bool WriteAll(platform::File file, const void* data, uint32_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    const uint16_t piece = static_cast<uint16_t>(count > kWriteBlock ? kWriteBlock : count);
+    if (!platform::Write(file, bytes, piece)) return false;
+    bytes += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+bool CopyBytes(FileSource& source, platform::File file, uint32_t count) {
+  uint8_t block[4096];
+  while (count > 0) {
+    const uint32_t want = count > sizeof block ? static_cast<uint32_t>(sizeof block) : count;
+    const int32_t got = source.Read(block, want);
+    if (got <= 0 || !WriteAll(file, block, static_cast<uint32_t>(got))) return false;
+    count -= static_cast<uint32_t>(got);
+  }
+  return true;
+}
+
+ArchiveReader::ArchiveReader(FileSource& source, uint32_t archiveLength)
+    : source_(source), length_(archiveLength) {}
+
+lzh::HeaderStatus ArchiveReader::Next(lzh::Entry& entry) {
+  offset_ = next_;
+  if (next_ >= length_) return lzh::HeaderStatus::kEnd;
+  source_.SeekTo(next_);
+  const lzh::HeaderStatus status = lzh::ReadHeader(source_, next_, entry);
+  if (status != lzh::HeaderStatus::kOk) return status;
+  if (entry.dataOffset < next_ || entry.dataOffset > length_ ||
+      entry.packedSize > length_ - entry.dataOffset) {
+    return lzh::HeaderStatus::kTruncated;
+  }
+  next_ = entry.dataOffset + entry.packedSize;
+  return status;
+}
+
+}  // namespace lzhtool

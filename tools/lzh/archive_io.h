@@ -1,0 +1,83 @@
+// Platform files as the library's byte streams, and the walk over an archive's headers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lzh/header.h"
+#include "lzh/io.h"
+#include "platform/platform.h"
+
+namespace lzhtool {
+
+// Buffered reading of a file. A seek that lands inside the buffer costs no system call, so
+// walking the headers of an archive of small entries reads it in a few large blocks.
+class FileSource final : public lzh::ByteSource {
+ public:
+  explicit FileSource(platform::File file);
+  int32_t Read(uint8_t* buffer, uint32_t count) override;
+  void SeekTo(uint32_t offset);
+  // Reads end at this offset (an entry's last data byte) until the next SeekTo.
+  void LimitTo(uint32_t end) { limit_ = end; }
+  uint32_t Position() const { return bufferStart_ + pos_; }
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Fill();
+
+  platform::File file_;
+  std::vector<uint8_t> buffer_;
+  uint32_t bufferStart_ = 0;  // file offset of buffer_[0]
+  uint32_t fill_ = 0;
+  uint32_t pos_ = 0;
+  uint32_t limit_ = 0xFFFFFFFFu;
+  bool seekPending_ = true;
+  bool failed_ = false;
+};
+
+// Buffered writing to a file. With a budget, the sink refuses (and remembers) the byte that
+// would reach it: the encoder is stopped as soon as its output is no smaller than its input.
+class FileSink final : public lzh::ByteSink {
+ public:
+  explicit FileSink(platform::File file, uint32_t budget = 0xFFFFFFFFu);
+  bool Write(const uint8_t* data, uint32_t count) override;
+  bool Flush();
+  bool OverBudget() const { return overBudget_; }
+
+ private:
+  platform::File file_;
+  std::vector<uint8_t> buffer_;
+  uint32_t fill_ = 0;
+  uint32_t budget_;
+  bool overBudget_ = false;
+};
+
+// Takes everything and keeps nothing: the test command decodes into it.
+class NullSink final : public lzh::ByteSink {
+ public:
+  bool Write(const uint8_t*, uint32_t) override { return true; }
+};
+
+// The headers of an archive, in order; the data between them is skipped, never decoded.
+class ArchiveReader {
+ public:
+  ArchiveReader(FileSource& source, uint32_t archiveLength);
+  // kOk with the next entry, kEnd after the last one, otherwise the fault; an entry whose data
+  // runs past the end of the archive is kTruncated.
+  lzh::HeaderStatus Next(lzh::Entry& entry);
+  // Where the header just read (or the fault) starts.
+  uint32_t Offset() const { return offset_; }
+
+ private:
+  FileSource& source_;
+  uint32_t length_;
+  uint32_t offset_ = 0;
+  uint32_t next_ = 0;
+};
+
+// Writes all of data to the file in pieces the platform takes.
+bool WriteAll(platform::File file, const void* data, uint32_t count);
+// Copies count bytes from source to file; false on a short or failed read or a failed write.
+bool CopyBytes(FileSource& source, platform::File file, uint32_t count);
+
+}  // namespace lzhtool

@@ -1,0 +1,58 @@
+#include "tools/lzh/archive_open.h"
+
+#include "tools/lzh/names.h"
+#include "tools/lzh/report.h"
+#include "tools/lzh/text.h"
+
+namespace lzhtool {
+
+bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length) {
+  int32_t size = 0;
+  if (!platform::Open(name, platform::Access::kRead, file)) {
+    Complain(name, "cannot open the archive: " + LastErrorText());
+    return false;
+  }
+  if (!platform::Length(file, size) || size < 0) {
+    Complain(name, "cannot read the archive: " + LastErrorText());
+    platform::Close(file);
+    return false;
+  }
+  length = static_cast<uint32_t>(size);
+  return true;
+}
+
+Selection::Selection(const CommandLine& line) : line_(line), used_(line.names.size(), false) {}
+
+bool Selection::Selects(const lzh::Entry& entry) {
+  if (line_.names.empty()) return true;
+  bool selected = false;
+  for (size_t i = 0; i < line_.names.size(); ++i) {
+    if (NameSelects(line_.names[i], entry.path, line_.switches.p == 1)) {
+      used_[i] = true;
+      selected = true;
+    }
+  }
+  return selected;
+}
+
+bool Selection::ReportUnused() const {
+  bool all = true;
+  for (size_t i = 0; i < used_.size(); ++i) {
+    if (!used_[i]) {
+      Complain(line_.names[i], "no such entry in the archive");
+      all = false;
+    }
+  }
+  return all;
+}
+
+void ReportHeaderFault(const std::string& archive, lzh::HeaderStatus status, uint32_t offset) {
+  std::string problem(status == lzh::HeaderStatus::kTruncated ? "archive is truncated"
+                                                              : lzh::HeaderStatusText(status));
+  problem += " (header at offset ";
+  AppendNumber(problem, offset, 1);
+  problem += ')';
+  Complain(archive, problem);
+}
+
+}  // namespace lzhtool

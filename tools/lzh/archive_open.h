@@ -1,0 +1,34 @@
+// Opening the archive named on the command line, and picking the entries its names select.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lzh/header.h"
+#include "platform/platform.h"
+#include "tools/lzh/command_line.h"
+
+namespace lzhtool {
+
+// Opens the archive for reading; reports the failure.
+bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length);
+
+// Which names of the command line have selected an entry, so that the others can be reported.
+class Selection {
+ public:
+  explicit Selection(const CommandLine& line);
+  // True when no names were given or one of them selects the entry.
+  bool Selects(const lzh::Entry& entry);
+  // Reports every name that selected nothing; true when there was none.
+  bool ReportUnused() const;
+
+ private:
+  const CommandLine& line_;
+  std::vector<bool> used_;
+};
+
+// Reports a fault met while walking the headers.
+void ReportHeaderFault(const std::string& archive, lzh::HeaderStatus status, uint32_t offset);
+
+}  // namespace lzhtool

@@ -1,0 +1,271 @@
+// e, x and t: decoding entries into files (or, for t, only checking them).
+#include <string>
+#include <vector>
+
+#include "lzh/codec.h"
+#include "platform/platform.h"
+#include "tools/lzh/archive_io.h"
+#include "tools/lzh/archive_open.h"
+#include "tools/lzh/commands.h"
+#include "tools/lzh/host_files.h"
+#include "tools/lzh/names.h"
+#include "tools/lzh/placement.h"
+#include "tools/lzh/report.h"
+#include "tools/lzh/text.h"
+
+namespace lzhtool {
+namespace {
+
+constexpr uint8_t kHiddenOrSystem = 0x06;
+
+std::string DosForm(std::string_view stored) {
+  std::string out(stored);
+  if (!out.empty() && out.back() == '/') out.pop_back();
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+bool IsDirectoryEntry(const lzh::Entry& entry) {
+  return lzh::MethodFromId(std::string_view(entry.method, 5)) == lzh::Method::kLhd ||
+         (!entry.path.empty() && entry.path.back() == '/');
+}
+
+class Extractor {
+ public:
+  Extractor(const CommandLine& line, FileSource& source)
+      : line_(line),
+        source_(source),
+        testing_(line.command == 't'),
+        withPaths_(line.command == 'x' || line.switches.x == 1),
+        quiet_(line.switches.n == 2) {}
+
+  void Handle(const lzh::Entry& entry);
+  void Summarise(Outcome& outcome) const;
+  Outcome outcome;
+
+ private:
+  bool Decode(const lzh::Entry& entry, lzh::ByteSink& sink);
+  void Test(const lzh::Entry& entry);
+  void Extract(const lzh::Entry& entry);
+  bool MakeDirectories(std::string_view dosPath, bool includingLast);
+  bool ChooseTarget(std::string& target);
+  void Skip(std::string_view shown, std::string_view why) {
+    if (line_.switches.s == 0) Complain(shown, why);
+    outcome.Raise(kSkipped);
+  }
+  void Fail(std::string_view shown, std::string_view why) {
+    Complain(shown, why);
+    outcome.Raise(kSkipped);
+  }
+
+  const CommandLine& line_;
+  FileSource& source_;
+  bool testing_;
+  bool withPaths_;
+  bool quiet_;
+  uint32_t tested_ = 0;
+  uint32_t failed_ = 0;
+  std::vector<std::string> checkedDirectories_;
+};
+
+void Extractor::Handle(const lzh::Entry& entry) {
+  if (entry.isSymlink) return Skip(entry.path, "symbolic link, not extracted");
+  if (const char* reason = UnsafePathReason(entry.path)) {
+    return Fail(entry.path, std::string("refused: ") + reason);
+  }
+  if (IsDirectoryEntry(entry)) {
+    if (withPaths_ && !testing_) MakeDirectories(DosForm(entry.path), true);
+    return;
+  }
+  if (testing_) return Test(entry);
+  if ((entry.attribute & kHiddenOrSystem) != 0 && line_.switches.a == 0) {
+    return Skip(entry.path, "hidden or system file, skipped (/a1 extracts it)");
+  }
+  Extract(entry);
+}
+
+bool Extractor::Decode(const lzh::Entry& entry, lzh::ByteSink& sink) {
+  uint16_t crc = 0;
+  lzh::DecodeStatus status = lzh::DecodeStatus::kOk;
+  // An empty member may name any method; no decoder is started for it.
+  if (entry.originalSize != 0) {
+    source_.SeekTo(entry.dataOffset);
+    source_.LimitTo(entry.dataOffset + entry.packedSize);
+    const std::string_view id(entry.method, 5);
+    status = lzh::Decode(lzh::MethodFromId(id), source_, entry.packedSize, entry.originalSize, sink,
+                         crc);
+    if (status == lzh::DecodeStatus::kUnsupportedMethod) {
+      Fail(entry.path, std::string("unsupported method ") + std::string(id));
+      return false;
+    }
+  }
+  if (status == lzh::DecodeStatus::kWriteError) {
+    Fail(entry.path, "cannot write: " + LastErrorText());
+    return false;
+  }
+  if (status != lzh::DecodeStatus::kOk) {
+    Fail(entry.path, lzh::DecodeStatusText(status));
+    return false;
+  }
+  if (entry.hasCrc && crc != entry.crc) {
+    Fail(entry.path, "CRC error");
+    return false;
+  }
+  return true;
+}
+
+void Extractor::Test(const lzh::Entry& entry) {
+  NullSink sink;
+  ++tested_;
+  if (!Decode(entry, sink)) {
+    ++failed_;
+  } else if (!quiet_) {
+    Say("Tested    ", entry.path);
+  }
+}
+
+// Creates the directories of a relative DOS path (all of them, or all but the last component),
+// refusing to go through a symbolic link that stands where one of them should be.
+bool Extractor::MakeDirectories(std::string_view dosPath, bool includingLast) {
+  size_t end = 0;
+  while (true) {
+    end = dosPath.find('\\', end);
+    if (end == std::string_view::npos && !includingLast) return true;
+    const std::string_view directory = dosPath.substr(0, end);
+    bool known = false;
+    for (const std::string& checked : checkedDirectories_) known = known || checked == directory;
+    if (!known) {
+      if (LinkOnPath(directory)) {
+        Fail(directory, "a symbolic link stands in the way, not extracted through it");
+        return false;
+      }
+      platform::MakeDirectory(directory);  // fails when it exists, which is fine
+      checkedDirectories_.emplace_back(directory);
+    }
+    if (end == std::string_view::npos) return true;
+    ++end;
+  }
+}
+
+// Applies /m to an output name that exists already: skip (m0), overwrite (m1), or take the
+// first free numbered extension .000-.999 (m2).
+bool Extractor::ChooseTarget(std::string& target) {
+  if (!platform::FileExists(target)) return true;
+  if (line_.switches.m == 1) return true;
+  if (line_.switches.m == 0) {
+    Skip(target, "exists already, skipped (/m1 overwrites)");
+    return false;
+  }
+  const size_t dot = target.rfind('.');
+  const size_t separator = target.rfind('\\');
+  const std::string stem = target.substr(
+      0, dot != std::string::npos && (separator == std::string::npos || dot > separator)
+             ? dot
+             : target.size());
+  for (uint32_t n = 0; n < 1000; ++n) {
+    std::string numbered = stem + '.';
+    AppendNumber(numbered, n, 3, '0');
+    if (!platform::FileExists(numbered)) {
+      target = numbered;
+      return true;
+    }
+  }
+  Skip(target, "exists already and .000 to .999 are taken, skipped");
+  return false;
+}
+
+void Extractor::Extract(const lzh::Entry& entry) {
+  std::string target = withPaths_ ? DosForm(entry.path) : std::string(BaseName(entry.path));
+  if (withPaths_ && !MakeDirectories(target, false)) return;
+  if (!ChooseTarget(target)) return;
+  std::string temp;
+  platform::File file;
+  if (!OpenTemporaryBeside(target, temp, file)) {
+    return Fail(target, "cannot create: " + LastErrorText());
+  }
+  FileSink sink(file);
+  bool good = Decode(entry, sink);
+  if (good && !sink.Flush()) {
+    Fail(target, "cannot write: " + LastErrorText());
+    good = false;
+  }
+  if (good && entry.dosDateTime != 0) platform::SetFileTime(file, entry.dosDateTime);
+  if (!platform::Close(file) && good) {
+    Fail(target, "cannot write: " + LastErrorText());
+    good = false;
+  }
+  if (good && !RenameOver(temp, target)) {
+    Fail(target, "cannot replace: " + LastErrorText());
+    good = false;
+  }
+  if (!good) {
+    platform::Delete(temp);
+    return;
+  }
+  if (!quiet_) Say("Extracted ", target);
+}
+
+void Extractor::Summarise(Outcome& result) const {
+  result.Raise(outcome.status);
+  if (!testing_) return;
+  std::string line;
+  AppendNumber(line, tested_, 1);
+  line += tested_ == 1 ? " entry tested, " : " entries tested, ";
+  if (failed_ == 0) {
+    line += "no errors";
+  } else {
+    AppendNumber(line, failed_, 1);
+    line += failed_ == 1 ? " error" : " errors";
+  }
+  Say(line);
+}
+
+// A base directory on the command line ("C:\DEST\", "D:") becomes the current directory,
+// created first if need be.
+bool EnterBaseDirectory(const std::string& given) {
+  std::string directory = given;
+  if (directory.size() > 1 && directory.back() == '\\' &&
+      !(directory.size() == 3 && directory[1] == ':')) {
+    directory.pop_back();
+  }
+  const bool hasDrive = directory.size() >= 2 && directory[1] == ':';
+  if (hasDrive && !platform::SelectDrive(directory[0])) return false;
+  if (hasDrive && directory.size() == 2) return true;
+  platform::MakeDirectory(directory);
+  return platform::ChangeDirectory(directory);
+}
+
+}  // namespace
+
+int RunExtract(const CommandLine& line) {
+  platform::File file;
+  uint32_t length = 0;
+  if (!OpenArchive(line.archive, file, length)) return kFatal;
+  if (!line.baseDirectory.empty() && !EnterBaseDirectory(line.baseDirectory)) {
+    Complain(line.baseDirectory, "cannot use as the directory to extract into: " + LastErrorText());
+    platform::Close(file);
+    return kFatal;
+  }
+  Outcome outcome;
+  FileSource source(file);
+  ArchiveReader reader(source, length);
+  Selection selection(line);
+  Extractor extractor(line, source);
+  lzh::Entry entry;
+  lzh::HeaderStatus status;
+  while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
+    if (selection.Selects(entry)) extractor.Handle(entry);
+  }
+  platform::Close(file);
+  if (status != lzh::HeaderStatus::kEnd) {
+    ReportHeaderFault(line.archive, status, reader.Offset());
+    outcome.Raise(kFatal);
+  }
+  if (!selection.ReportUnused()) outcome.Raise(kSkipped);
+  extractor.Summarise(outcome);
+  return outcome.status;
+}
+
+}  // namespace lzhtool

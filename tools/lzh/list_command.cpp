@@ -1,0 +1,47 @@
+// l and v: the listing that the installer reads back from "~FILES.LST".
+#include "platform/platform.h"
+#include "tools/lzh/archive_io.h"
+#include "tools/lzh/archive_open.h"
+#include "tools/lzh/commands.h"
+#include "tools/lzh/host_files.h"
+#include "tools/lzh/listing.h"
+#include "tools/lzh/report.h"
+#include "tools/lzh/text.h"
+
+namespace lzhtool {
+
+int RunList(const CommandLine& line) {
+  platform::File file;
+  uint32_t length = 0;
+  if (!OpenArchive(line.archive, file, length)) return kFatal;
+  Outcome outcome;
+  std::string out = ListHeader(UpperCase(line.archive));
+  FileSource source(file);
+  ArchiveReader reader(source, length);
+  Selection selection(line);
+  ListTotals totals;
+  lzh::Entry entry;
+  lzh::HeaderStatus status;
+  while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
+    if (!selection.Selects(entry)) continue;
+    out += ListEntry(entry, line.switches.x == 1);
+    totals.Add(entry);
+    if (out.size() > 16384) {
+      platform::WriteOut(out);
+      out.clear();
+    }
+  }
+  platform::Close(file);
+  if (status != lzh::HeaderStatus::kEnd) {
+    // No closing line: a reader of the listing must not take a damaged archive as complete.
+    platform::WriteOut(out);
+    ReportHeaderFault(line.archive, status, reader.Offset());
+    return kFatal;
+  }
+  if (!selection.ReportUnused()) outcome.Raise(kSkipped);
+  out += totals.count == 0 ? ListNoFile() : ListClosing(totals, FileDosTime(line.archive));
+  platform::WriteOut(out);
+  return outcome.status;
+}
+
+}  // namespace lzhtool

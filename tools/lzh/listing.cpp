@@ -1,0 +1,147 @@
+#include "tools/lzh/listing.h"
+
+#include "tools/lzh/names.h"
+#include "tools/lzh/text.h"
+
+namespace lzhtool {
+namespace {
+
+constexpr std::string_view kHeadings =
+    "  Name          Original    Packed  Ratio   Date     Time   Attr Type  CRC";
+constexpr std::string_view kRule =
+    "--------------  --------  -------- ------ -------- -------- ---- ----- ----";
+constexpr std::string_view kClosingRule =
+    "--------------  --------  -------- ------ -------- --------";
+
+uint32_t SaturatingAdd(uint32_t a, uint32_t b) {
+  return a + b < a ? 0xFFFFFFFFu : a + b;
+}
+
+// Sizes, ratio, date, time, attributes, method and CRC: columns 14 to 74.
+void AppendStatistics(std::string& out, const lzh::Entry& entry) {
+  AppendNumber(out, entry.originalSize, 10);
+  AppendNumber(out, entry.packedSize, 10);
+  out += ' ';
+  AppendRatio(out, entry.packedSize, entry.originalSize);
+  out += ' ';
+  AppendDateTime(out, entry.dosDateTime);
+  out += ' ';
+  char attributes[] = "---w";
+  if (entry.attribute & 0x20) attributes[0] = 'a';
+  if (entry.attribute & 0x04) attributes[1] = 's';
+  if (entry.attribute & 0x02) attributes[2] = 'h';
+  if (entry.attribute & 0x01) attributes[3] = 'o';
+  out += attributes;
+  out += ' ';
+  out += std::string_view(entry.method, 5);
+  out += ' ';
+  if (entry.hasCrc) {
+    AppendHex4(out, entry.crc);
+  } else {
+    out += "****";
+  }
+}
+
+}  // namespace
+
+void ListTotals::Add(const lzh::Entry& entry) {
+  ++count;
+  originalSize = SaturatingAdd(originalSize, entry.originalSize);
+  packedSize = SaturatingAdd(packedSize, entry.packedSize);
+}
+
+void AppendRatio(std::string& out, uint32_t packed, uint32_t original) {
+  uint32_t permille = 0;
+  if (original != 0) {
+    // packed * 1000 must fit in 32 bits; halving both keeps the ratio to well within a tenth.
+    while (packed > 0xFFFFFFFFu / 1000) {
+      packed >>= 1;
+      original >>= 1;
+    }
+    if (original == 0) original = 1;
+    const uint32_t scaled = packed * 1000;
+    permille = scaled / original;
+    const uint32_t remainder = scaled % original;
+    if (remainder >= original - remainder) ++permille;
+    // Growth beyond tenfold (only foreign archives store that) would break the columns.
+    if (permille > 9999) permille = 9999;
+  }
+  AppendNumber(out, permille / 10, 3);
+  out += '.';
+  out += static_cast<char>('0' + permille % 10);
+  out += '%';
+}
+
+void AppendDateTime(std::string& out, uint32_t dosDateTime) {
+  const uint32_t date = dosDateTime >> 16;
+  const uint32_t time = dosDateTime & 0xFFFF;
+  AppendNumber(out, (1980 + (date >> 9)) % 100, 2);
+  out += '-';
+  AppendNumber(out, (date >> 5) & 0xF, 2, '0');
+  out += '-';
+  AppendNumber(out, date & 0x1F, 2, '0');
+  out += ' ';
+  AppendNumber(out, time >> 11, 2);
+  out += ':';
+  AppendNumber(out, (time >> 5) & 0x3F, 2, '0');
+  out += ':';
+  AppendNumber(out, (time & 0x1F) * 2, 2, '0');
+}
+
+std::string ListHeader(std::string_view archiveName) {
+  std::string out;
+  out += kEol;
+  out += "Listing of archive : '";
+  out += archiveName;
+  out += '\'';
+  out += kEol;
+  out += kEol;
+  out += kHeadings;
+  out += kEol;
+  out += kRule;
+  out += kEol;
+  return out;
+}
+
+std::string ListEntry(const lzh::Entry& entry, bool fullPath) {
+  std::string out;
+  if (fullPath) {
+    out += entry.path;
+    out += kEol;
+    out.append(14, ' ');
+  } else {
+    const std::string_view name = BaseName(entry.path);
+    const bool inDirectory = name.size() + 1 < entry.path.size();
+    out += inDirectory ? "+ " : "  ";
+    out += name;
+    // A name longer than its 12 columns pushes the statistics to the right.
+    if (name.size() < 12) out.append(12 - name.size(), ' ');
+  }
+  AppendStatistics(out, entry);
+  out += kEol;
+  return out;
+}
+
+std::string ListClosing(const ListTotals& totals, uint32_t archiveDosDateTime) {
+  std::string out(kClosingRule);
+  out += kEol;
+  out += "   ";
+  AppendNumber(out, totals.count, 3);
+  out += " files  ";
+  AppendNumber(out, totals.originalSize, 10);
+  AppendNumber(out, totals.packedSize, 10);
+  out += ' ';
+  AppendRatio(out, totals.packedSize, totals.originalSize);
+  out += ' ';
+  AppendDateTime(out, archiveDosDateTime);
+  out += kEol;
+  return out;
+}
+
+std::string ListNoFile() {
+  std::string out("    no file");
+  out += kEol;
+  return out;
+}
+
+}  // namespace lzhtool

@@ -1,0 +1,38 @@
+// The listing in the form of DOS LHA 2.x: five header lines, one line per entry (two with /x1:
+// the stored path alone, then the statistics from column 14), a closing line of dashes and a
+// totals line. Every line ends in CR LF; the installer reads the listing up to each CR.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lzh/header.h"
+
+namespace lzhtool {
+
+inline constexpr std::string_view kEol = "\r\n";
+
+struct ListTotals {
+  uint32_t count = 0;
+  uint32_t originalSize = 0;  // both sums stop at 4,294,967,295
+  uint32_t packedSize = 0;
+
+  void Add(const lzh::Entry& entry);
+};
+
+// Lines 1-5; archiveName as it is shown (upper case, with its extension).
+std::string ListHeader(std::string_view archiveName);
+std::string ListEntry(const lzh::Entry& entry, bool fullPath);
+// The closing line and the totals, dated with the archive file's own time.
+std::string ListClosing(const ListTotals& totals, uint32_t archiveDosDateTime);
+// What stands in place of the closing lines when no entry was listed.
+std::string ListNoFile();
+
+// packed/original in tenths of a percent, rounded to nearest: " 38.7%", "100.0%"; 0 for an
+// empty original.
+void AppendRatio(std::string& out, uint32_t packed, uint32_t original);
+// "YY-MM-DD HH:MM:SS" of an MS-DOS date and time, year and hour padded with a space.
+void AppendDateTime(std::string& out, uint32_t dosDateTime);
+
+}  // namespace lzhtool

@@ -1,0 +1,108 @@
+#include "tools/lzh/names.h"
+
+#include <string>
+
+#include "tools/lzh/text.h"
+
+namespace lzhtool {
+namespace {
+
+// Besides the separators, the characters that DOS refuses in a file name.
+constexpr std::string_view kForbidden = "\"*+,:;<=>?[\\]|";
+
+bool AllDotsOrSpaces(std::string_view component) {
+  for (char c : component) {
+    if (c != '.' && c != ' ') return false;
+  }
+  return true;
+}
+
+const char* UnsafeComponentReason(std::string_view component) {
+  if (component.empty()) return "empty directory name in the path";
+  if (component == "." || component == "..") return "\".\" or \"..\" in the path";
+  for (char c : component) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "control character in the name";
+    if (kForbidden.find(c) != std::string_view::npos) return "character not allowed in DOS names";
+  }
+  if (AllDotsOrSpaces(component)) return "name of dots and spaces only";
+  if (IsDeviceName(component)) return "DOS device name";
+  return nullptr;
+}
+
+// '*' matches any run of characters within one component, '?' any one character.
+bool WildMatch(std::string_view pattern, std::string_view text) {
+  size_t p = 0, t = 0;
+  size_t starP = std::string_view::npos, starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starT = t;
+    } else if (p < pattern.size() && text[t] != '/' &&
+               (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '/' && text[t] == '/') {
+      ++p;
+      ++t;
+    } else if (starP != std::string_view::npos && text[starT] != '/') {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool IsDeviceName(std::string_view component) {
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::string_view kDevices[] = {"NUL", "CON", "PRN", "AUX", "CLOCK$"};
+  for (std::string_view device : kDevices) {
+    if (EqualsIgnoreCase(base, device)) return true;
+  }
+  if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
+  return EqualsIgnoreCase(base.substr(0, 3), "COM") || EqualsIgnoreCase(base.substr(0, 3), "LPT");
+}
+
+const char* UnsafePathReason(std::string_view storedPath) {
+  if (storedPath.empty() || storedPath == "/") return "empty name";
+  if (storedPath.front() == '/') return "absolute path";
+  if (storedPath.size() >= 2 && storedPath[1] == ':') return "drive letter in the path";
+  std::string_view rest = storedPath;
+  if (rest.back() == '/') rest.remove_suffix(1);  // a directory entry
+  while (true) {
+    const size_t slash = rest.find('/');
+    if (const char* reason = UnsafeComponentReason(rest.substr(0, slash))) return reason;
+    if (slash == std::string_view::npos) return nullptr;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+std::string_view BaseName(std::string_view storedPath) {
+  if (!storedPath.empty() && storedPath.back() == '/') storedPath.remove_suffix(1);
+  const size_t slash = storedPath.rfind('/');
+  return slash == std::string_view::npos ? storedPath : storedPath.substr(slash + 1);
+}
+
+bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath) {
+  std::string pattern(name);
+  for (char& c : pattern) {
+    if (c == '\\') c = '/';
+  }
+  if (!storedPath.empty() && storedPath.back() == '/') storedPath.remove_suffix(1);
+  const bool wholePath = fullPath || pattern.find('/') != std::string::npos;
+  const std::string_view subject = wholePath ? storedPath : BaseName(storedPath);
+  if (WildMatch(pattern, subject)) return true;
+  // DOS reads "*.*" as every name, also those without an extension.
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
+    return WildMatch(std::string_view(pattern).substr(0, pattern.size() - 2), subject);
+  }
+  return false;
+}
+
+}  // namespace lzhtool

@@ -1,0 +1,27 @@
+// Stored names: which ones are safe to write, and which ones a name on the command line selects.
+// Stored paths use '/' between components; a directory entry's path ends in '/'.
+#pragma once
+
+#include <string_view>
+
+namespace lzhtool {
+
+// Why the stored path must not be written below the current directory, or nullptr when it can
+// be. Refused: absolute paths, drive letters, "." and "..", DOS device names in any component
+// (with or without an extension), control characters and the characters DOS forbids in names.
+const char* UnsafePathReason(std::string_view storedPath);
+
+// True for NUL, CON, PRN, AUX, CLOCK$, COM1-COM9 and LPT1-LPT9, with or without an extension:
+// DOS opens the device whatever follows the dot.
+bool IsDeviceName(std::string_view component);
+
+// Whether a name from the command line selects the stored path. The name may use '\' or '/'
+// between directories and the DOS wildcards '*' and '?'; case is ignored. A name with a
+// directory, or any name when fullPath (/p1) is on, must match the whole stored path; a bare
+// name otherwise matches the file name in any directory.
+bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath);
+
+// The last component of a stored path, without the trailing '/' of a directory entry.
+std::string_view BaseName(std::string_view storedPath);
+
+}  // namespace lzhtool

@@ -1,0 +1,22 @@
+// Writing a file so that no reader ever finds wrong contents under its final name: the data
+// goes to a fresh temporary name in the same directory and is renamed into place only when
+// complete and checked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace lzhtool {
+
+// The directory part of a DOS path, with its separator: "A\B\" of "A\B\C", "C:" of "C:X".
+std::string_view DirectoryOf(std::string_view dosPath);
+
+// Creates and opens an unused name beside finalPath ("~LZH0000.TMP" in its directory).
+bool OpenTemporaryBeside(std::string_view finalPath, std::string& tempPath, platform::File& file);
+
+// Renames temp to final, replacing a file that stands under the final name.
+bool RenameOver(std::string_view temp, std::string_view final);
+
+}  // namespace lzhtool
