@@ -1,5 +1,5 @@
 // Small text helpers shared by the toolkit and the installer (the core has no <cctype>, no
-// snprintf and no floating point).
+// printf-style formatting and no floating point).
 #pragma once
 
 #include <cstdint>
