@@ -1,4 +1,4 @@
-// The colour scheme and the small value choosers every screen uses.
+// The colour scheme: the built-in sets, or the colours stored in the package.
 #include <cstdint>
 
 #include "screen/primitives.h"
@@ -60,17 +60,4 @@ bool SetColourScheme(std::string_view name) {
   BodyBackground = colour ? 1 : 0;
   for (int i = 0; i < 8; ++i) *kBuilt[i] = MakeAttr(set[i].foreground, set[i].background);
   return true;
-}
-
-int16_t MakeAttr(int16_t fg, int16_t bg) {
-  int a = fg > 15 ? fg + 112 : fg;
-  return static_cast<int16_t>(a + bg * 16);
-}
-
-int16_t Choose(int16_t flag, int16_t a, int16_t b) {
-  return flag == -1 ? a : flag == 0 ? b : 0;
-}
-
-std::string ChooseText(int16_t flag, std::string_view a, std::string_view b) {
-  return std::string(flag == -1 ? a : flag == 0 ? b : std::string_view());
 }
