@@ -1,0 +1,343 @@
+// ReadHeader(): the member headers of levels 0 to 3. Headers are read as a stream (the extended
+// headers one by one, unknown ones skipped unread), so no size field in an archive can make the
+// reader allocate more than a path's worth of memory.
+#include <string>
+#include <string_view>
+
+#include "lzh/crc16.h"
+#include "lzh/header.h"
+
+namespace lzh {
+namespace {
+
+constexpr uint32_t kMaxPath = 4096;
+// Extended headers of level 1 and 3 have no total size of their own; past this they are garbage.
+constexpr uint32_t kMaxExtensions = 0x100000;
+constexpr uint16_t kUnixTypeMask = 0xF000;
+constexpr uint16_t kUnixSymlink = 0xA000;
+
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | static_cast<uint32_t>(p[1]) << 8;
+}
+uint32_t Le32(const uint8_t* p) {
+  return Le16(p) | Le16(p + 2) << 16;
+}
+
+// Reads the header's bytes and keeps the CRC of everything read, as the 0x00 extension checks it.
+class HeaderInput {
+ public:
+  HeaderInput(ByteSource& source, uint8_t firstByte)
+      : source_(source), crc_(Crc16(0, &firstByte, 1)), consumed_(1) {}
+
+  HeaderStatus Get(uint8_t* buffer, uint32_t count) {
+    for (uint32_t done = 0; done < count;) {
+      int32_t got = source_.Read(buffer + done, count - done);
+      if (got < 0) return HeaderStatus::kReadError;
+      if (got == 0) return HeaderStatus::kTruncated;
+      done += static_cast<uint32_t>(got);
+    }
+    crc_ = Crc16(crc_, buffer, count);
+    consumed_ += count;
+    return HeaderStatus::kOk;
+  }
+
+  HeaderStatus Skip(uint32_t count) {
+    uint8_t buffer[128];
+    while (count > 0) {
+      uint32_t part = count < sizeof buffer ? count : sizeof buffer;
+      HeaderStatus status = Get(buffer, part);
+      if (status != HeaderStatus::kOk) return status;
+      count -= part;
+    }
+    return HeaderStatus::kOk;
+  }
+
+  HeaderStatus GetString(uint32_t count, std::string& out) {
+    if (count > kMaxPath) return HeaderStatus::kBadHeader;
+    out.resize(count);
+    return Get(reinterpret_cast<uint8_t*>(out.data()), count);
+  }
+
+  // The header CRC is taken with its own two bytes as zeros.
+  HeaderStatus GetStoredCrc(uint32_t& value) {
+    uint8_t bytes[2];
+    uint16_t before = crc_;
+    HeaderStatus status = Get(bytes, 2);
+    static constexpr uint8_t kZeros[2] = {0, 0};
+    crc_ = Crc16(before, kZeros, 2);
+    value = Le16(bytes);
+    return status;
+  }
+
+  uint16_t Crc() const { return crc_; }
+  uint32_t Consumed() const { return consumed_; }
+
+ private:
+  ByteSource& source_;
+  uint16_t crc_;
+  uint32_t consumed_;
+};
+
+// What the extended headers said.
+struct Extensions {
+  std::string name;
+  std::string directory;
+  bool hasHeaderCrc = false;
+  uint32_t headerCrc = 0;
+  uint32_t unixTime = 0;
+  uint32_t total = 0;  // bytes of all extended headers
+};
+
+// Follows the chain that starts with size; each header is type, payload, size of the next.
+// Level 3 has 4-byte size fields, the others 2.
+HeaderStatus ReadExtensions(HeaderInput& in, uint32_t size, unsigned sizeBytes, uint32_t limit,
+                            Entry& entry, Extensions& ext) {
+  while (size != 0) {
+    if (size < 1 + sizeBytes || size > limit - ext.total) return HeaderStatus::kBadHeader;
+    ext.total += size;
+    uint8_t type;
+    HeaderStatus status = in.Get(&type, 1);
+    if (status != HeaderStatus::kOk) return status;
+    uint32_t payload = size - 1 - sizeBytes;
+    uint8_t field[4] = {};
+    uint32_t fieldSize = 0;
+    switch (type) {
+      case 0x00:
+        if (payload < 2) return HeaderStatus::kBadHeader;
+        status = in.GetStoredCrc(ext.headerCrc);
+        ext.hasHeaderCrc = true;
+        payload -= 2;
+        break;
+      case 0x01:
+        status = in.GetString(payload, ext.name);
+        payload = 0;
+        break;
+      case 0x02:
+        status = in.GetString(payload, ext.directory);
+        payload = 0;
+        break;
+      case 0x40:  // MS-DOS attribute (2 bytes)
+      case 0x50:  // Unix permission bits (2 bytes)
+      case 0x54:  // Unix modification time (4 bytes)
+        fieldSize = type == 0x54 ? 4 : 2;
+        if (payload < fieldSize) fieldSize = 0;
+        status = in.Get(field, fieldSize);
+        payload -= fieldSize;
+        break;
+      default:
+        break;
+    }
+    if (status == HeaderStatus::kOk) status = in.Skip(payload);
+    uint8_t next[4] = {};
+    if (status == HeaderStatus::kOk) status = in.Get(next, sizeBytes);
+    if (status != HeaderStatus::kOk) return status;
+    if (fieldSize > 0) {
+      if (type == 0x40) entry.attribute = field[0];
+      if (type == 0x50) entry.unixMode = static_cast<uint16_t>(Le16(field));
+      if (type == 0x54) ext.unixTime = Le32(field);
+    }
+    size = sizeBytes == 2 ? Le16(next) : Le32(next);
+  }
+  return HeaderStatus::kOk;
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian), in unsigned 32-bit arithmetic.
+void CivilFromDays(uint32_t days, uint32_t& year, uint32_t& month, uint32_t& day) {
+  uint32_t z = days + 719468;
+  uint32_t era = z / 146097;
+  uint32_t doe = z - era * 146097;
+  uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  uint32_t mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Level 2 and 3 store UTC seconds; DOS keeps no zone, so the UTC date and time go in as they are,
+// held to the range a DOS date can carry (1980 to 2107).
+uint32_t DosFromUnix(uint32_t seconds) {
+  constexpr uint32_t kFirst = 315532800;  // 1980-01-01 00:00:00
+  constexpr uint32_t kDosFirst = 0x00210000;
+  if (seconds < kFirst) return kDosFirst;
+  uint32_t year, month, day;
+  CivilFromDays(seconds / 86400, year, month, day);
+  if (year > 2107) return 0xFF9FBF7D;  // 2107-12-31 23:59:58
+  uint32_t time = seconds % 86400;
+  uint32_t dosTime = (time / 3600) << 11 | (time / 60 % 60) << 5 | (time % 60) / 2;
+  uint32_t dosDate = (year - 1980) << 9 | month << 5 | day;
+  return dosDate << 16 | dosTime;
+}
+
+// Names of levels 0 and 1 carry DOS separators.
+std::string FromDosPath(std::string_view name) {
+  std::string path(name);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// Directory components in extension 0x02 each end in 0xFF (a few writers used '\' or left out
+// the last 0xFF).
+std::string FromExtensionDirectory(std::string_view directory) {
+  std::string path(directory);
+  for (char& c : path) {
+    if (c == '\xFF' || c == '\\') c = '/';
+  }
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+// Unix archivers store a symbolic link as a directory entry named "link|target", with the mode
+// bits of a link where they write them; only the link's own name is kept.
+void MarkDirectoryOrLink(Entry& entry) {
+  bool directoryEntry = std::string_view(entry.method) == "-lhd-";
+  if ((entry.unixMode & kUnixTypeMask) == kUnixSymlink) entry.isSymlink = true;
+  size_t bar = entry.path.find('|');
+  if (directoryEntry && bar != std::string::npos) {
+    entry.isSymlink = true;
+    entry.path.resize(bar);
+  }
+  if (entry.isSymlink) {
+    while (!entry.path.empty() && entry.path.back() == '/') entry.path.pop_back();
+  } else if (directoryEntry && !entry.path.empty() && entry.path.back() != '/') {
+    entry.path += '/';
+  }
+}
+
+void TakeCommonFields(const uint8_t* base, Entry& entry) {
+  for (int i = 0; i < 5; ++i) entry.method[i] = static_cast<char>(base[2 + i]);
+  entry.method[5] = '\0';
+  entry.packedSize = Le32(base + 7);
+  entry.originalSize = Le32(base + 11);
+  entry.attribute = base[19];
+  entry.level = base[20];
+}
+
+HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entry& entry) {
+  uint32_t baseSize = base[0] + 2u;
+  if (baseSize < 22) return HeaderStatus::kBadHeader;
+  HeaderStatus status = in.Get(base + 21, baseSize - 21);
+  if (status != HeaderStatus::kOk) return status;
+  unsigned sum = 0;
+  for (uint32_t i = 2; i < baseSize; ++i) sum += base[i];
+  if ((sum & 0xFF) != base[1]) return HeaderStatus::kBadChecksum;
+
+  TakeCommonFields(base, entry);
+  entry.dosDateTime = Le32(base + 15);
+  uint32_t nameSize = base[21];
+  uint32_t afterName = 22 + nameSize;
+  std::string_view name(reinterpret_cast<const char*>(base + 22), nameSize);
+
+  if (entry.level == 0) {
+    if (afterName > baseSize) return HeaderStatus::kBadHeader;
+    entry.osId = 0;  // level 0 does not say
+    // LArc's headers end after the name: there is no CRC to check against.
+    entry.hasCrc = afterName + 2 <= baseSize;
+    if (entry.hasCrc) entry.crc = static_cast<uint16_t>(Le16(base + afterName));
+    // LHa for UNIX appends 'U', a version byte, time_t, mode, uid and gid.
+    uint32_t extra = afterName + 2;
+    if (extra + 8 <= baseSize && base[extra] == 'U') {
+      entry.osId = 'U';
+      entry.unixMode = static_cast<uint16_t>(Le16(base + extra + 6));
+    }
+    entry.path = FromDosPath(name);
+    entry.dataOffset = offset + baseSize;
+    MarkDirectoryOrLink(entry);
+    return HeaderStatus::kOk;
+  }
+
+  // Level 1: name, CRC and OS ID, then the first extended header's size as the base's last bytes.
+  if (afterName + 5 > baseSize) return HeaderStatus::kBadHeader;
+  entry.crc = static_cast<uint16_t>(Le16(base + afterName));
+  entry.osId = base[afterName + 2];
+  uint32_t skipSize = entry.packedSize;
+  Extensions ext;
+  uint32_t limit = skipSize < kMaxExtensions ? skipSize : kMaxExtensions;
+  status = ReadExtensions(in, Le16(base + baseSize - 2), 2, limit, entry, ext);
+  if (status != HeaderStatus::kOk) return status;
+  if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
+  // The skip size of level 1 counts the extended headers too, so that LHarc 1.x can step over them.
+  entry.packedSize = skipSize - ext.total;
+  if (entry.dosDateTime == 0 && ext.unixTime != 0) entry.dosDateTime = DosFromUnix(ext.unixTime);
+  entry.path =
+      FromExtensionDirectory(ext.directory) + (ext.name.empty() ? FromDosPath(name) : ext.name);
+  entry.dataOffset = offset + baseSize + ext.total;
+  MarkDirectoryOrLink(entry);
+  return HeaderStatus::kOk;
+}
+
+// Levels 2 and 3: sizes of 2 or 4 bytes, times in UTC, the name only in extension 0x01.
+HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, uint32_t offset, Entry& entry) {
+  bool level3 = base[20] == 3;
+  uint32_t baseSize = level3 ? 32 : 26;
+  HeaderStatus status = in.Get(base + 21, baseSize - 21);
+  if (status != HeaderStatus::kOk) return status;
+  uint32_t headerSize = level3 ? Le32(base + 24) : Le16(base);
+  if (level3 && Le16(base) != 4) return HeaderStatus::kBadHeader;
+  if (headerSize < baseSize || headerSize > kMaxExtensions) return HeaderStatus::kBadHeader;
+
+  TakeCommonFields(base, entry);
+  entry.dosDateTime = DosFromUnix(Le32(base + 15));
+  entry.crc = static_cast<uint16_t>(Le16(base + 21));
+  entry.osId = base[23];
+  Extensions ext;
+  uint32_t first = level3 ? Le32(base + 28) : Le16(base + 24);
+  status = ReadExtensions(in, first, level3 ? 4 : 2, headerSize - baseSize, entry, ext);
+  // What follows the chain up to the stated size is padding (so that no header starts with 0).
+  if (status == HeaderStatus::kOk) status = in.Skip(headerSize - in.Consumed());
+  if (status != HeaderStatus::kOk) return status;
+  if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
+  entry.path = FromExtensionDirectory(ext.directory) + ext.name;
+  entry.dataOffset = offset + headerSize;
+  MarkDirectoryOrLink(entry);
+  return HeaderStatus::kOk;
+}
+
+}  // namespace
+
+const char* HeaderStatusText(HeaderStatus status) {
+  switch (status) {
+    case HeaderStatus::kOk:
+      return "ok";
+    case HeaderStatus::kEnd:
+      return "end of archive";
+    case HeaderStatus::kTruncated:
+      return "archive ends inside a header";
+    case HeaderStatus::kBadChecksum:
+      return "header checksum error";
+    case HeaderStatus::kBadHeaderCrc:
+      return "header CRC error";
+    case HeaderStatus::kBadHeader:
+      return "bad header";
+    case HeaderStatus::kReadError:
+      return "read error";
+  }
+  return "unknown header error";
+}
+
+HeaderStatus ReadHeader(ByteSource& source, uint32_t offset, Entry& entry) {
+  entry = Entry{};
+  entry.headerOffset = offset;
+  uint8_t base[257];  // the largest level 0/1 base header
+  int32_t got = source.Read(base, 1);
+  if (got < 0) return HeaderStatus::kReadError;
+  // Archives end with a 0 byte where the next header would start, or just end.
+  if (got == 0 || base[0] == 0) return HeaderStatus::kEnd;
+  HeaderInput in(source, base[0]);
+  HeaderStatus status = in.Get(base + 1, 20);
+  if (status != HeaderStatus::kOk) return status;
+  switch (base[20]) {
+    case 0:
+    case 1:
+      return ReadLevel0Or1(in, base, offset, entry);
+    case 2:
+    case 3:
+      return ReadLevel2Or3(in, base, offset, entry);
+    default:
+      return HeaderStatus::kBadHeader;
+  }
+}
+
+}  // namespace lzh
