@@ -1,0 +1,173 @@
+// Unpacking: the listing read twice; the archive's directories created below the target,
+// shorter ones first; one archiver run per entry in its own directory; then the temporary
+// files and the empty-directory markers removed.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "installer/listing.h"
+#include "installer/screens.h"
+#include "installer/state.h"
+#include "installer/steps.h"
+#include "platform/platform.h"
+#include "screen/frame.h"
+#include "screen/primitives.h"
+#include "screen/state.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr char kListing[] = "~FILES.LST";
+
+// What pass 1 learns and pass 2 uses.
+struct ArchiveLayout {
+  std::vector<std::string> targetDirs;  // in creation order
+  int16_t rootCut = -1;
+  int entries = 0;
+};
+
+std::string Backslashed(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+bool EnterDirectory(const std::string& dir) {
+  return platform::ChangeDirectory(dir.size() > 3 ? dir : std::string("\\"));
+}
+
+bool EnterTarget() {
+  return platform::SelectDrive(TargetPath[0]) && EnterDirectory(TargetPath);
+}
+
+// Pass 1. Names that are not safe take no part: no directory of theirs is created.
+ListingLine CollectLayout(ArchiveLayout& archive) {
+  platform::File listing = -1;
+  if (!platform::Open(kListing, platform::Access::kRead, listing)) return ListingLine::kFailed;
+  std::vector<std::string> dirs;
+  std::string seenKeys;
+  bool topLevel = false;
+  ListingLine line = FirstListingName(listing);
+  for (; line == ListingLine::kName; line = NextListingName(listing)) {
+    ++archive.entries;
+    if (!SafeEntryName(CurrentLine)) continue;
+    if (CurrentLine.find('/') == std::string::npos)
+      topLevel = true;
+    else
+      CollectDirectory(CurrentLine, dirs, seenKeys);
+  }
+  platform::CloseAll();
+  const std::vector<std::string> sorted = SortByLength(dirs);
+  archive.rootCut = FindRootCut(sorted, topLevel);
+  for (const std::string& dir : sorted) {
+    const std::string path = Backslashed(dir);
+    archive.targetDirs.push_back(MapBelowTarget(path.substr(0, path.size() - 1), archive.rootCut));
+  }
+  return line;
+}
+
+void CreateArchiveDirs(const ArchiveLayout& archive) {
+  HandlerInForce = Handler::kSkip;  // a directory that cannot be created is passed over
+  if (platform::ChangeDirectory("\\"))
+    for (const std::string& dir : archive.targetDirs)
+      if (dir.size() > 3 && !platform::MakeDirectory(dir)) Failed();
+  HandlerInForce = Handler::kDiskError;
+}
+
+void UnpackingWindow() {
+  platform::SetCursorPos(14, 11);
+  platform::ShowCursor(false);
+  DrawFrame(13, 5, 15, 75, AlertAttr);
+  Blank(14, 10, 60, FieldAttr);
+  PrintAt(14, 11, "Unpacking:", BodyAttr);
+}
+
+void ReportUnsafe() {
+  ++UnsafeEntries;
+  OpenMessageBox();
+  ShowMessageLine("- Unsafe name: not installed -");
+  Beep();
+  WaitTicks(40);
+  CloseMessageBox();
+}
+
+// Pass 2: one archiver run per entry, in the entry's own target directory.
+Step ExtractEntries(const ArchiveLayout& archive, ListingLine& end) {
+  platform::File listing = -1;
+  if (!EnterTarget() || !platform::Open(kListing, platform::Access::kRead, listing))
+    return Failed();
+  UnsafeEntries = 0;
+  for (end = FirstListingName(listing); end == ListingLine::kName; end = NextListingName(listing)) {
+    const std::string name = Backslashed(CurrentLine);
+    const size_t slash = name.rfind('\\');
+    const std::string dir = MapBelowTarget(
+        slash == std::string::npos ? std::string_view() : std::string_view(name).substr(0, slash),
+        archive.rootCut);
+    const std::string file = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    Blank(14, 21, 50, FieldAttr);
+    PrintAt(14, 21, (dir + "\\" + file).substr(0, 50), FieldAttr);
+    if (!SafeEntryName(CurrentLine)) {
+      ReportUnsafe();
+      continue;
+    }
+    if (!EnterDirectory(dir) || !platform::RunCommand(ExtractCommand(name))) return Failed();
+  }
+  if (end == ListingLine::kFailed) return Failed();
+  return Step::kCompletion;
+}
+
+bool SafeMarkerDir(std::string_view relative) {
+  if (relative.empty()) return true;
+  if (relative[0] != '\\') return false;
+  std::string name(relative.substr(1));
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return SafeEntryName(name);
+}
+
+Step CleanUp() {
+  platform::CloseAll();
+  if (!EnterTarget()) return Failed();
+  for (const char* temporary : {"~PACK1.LZH", "~LHA.EXE", kListing})
+    if (!platform::Delete(temporary)) return Failed();
+  const size_t cut = BasePath.size() == 3 ? 2 : BasePath.size();
+  const std::string base = TargetPath.substr(0, TargetPath.size() == 3 ? 2 : TargetPath.size());
+  for (int16_t i = 0; i < DirCount; ++i) {
+    const std::string& dir = DirList[static_cast<size_t>(i)];
+    // Lines that do not lie below BasePath would point the delete outside the target.
+    if (UpperCase(dir).compare(0, BasePath.size(), BasePath) != 0) continue;
+    const std::string relative = dir.substr(std::min(cut, dir.size()));
+    if (!SafeMarkerDir(relative)) continue;
+    if (!platform::Delete(base + relative + "\\~EMPTY.DIR")) return Failed();
+  }
+  return Step::kGoOn;
+}
+
+// An archive without entries, or a listing that stopped before its closing line.
+Step ListingNotice(ListingLine end, int entries) {
+  if (end == ListingLine::kClosed && entries > 0) return Step::kCompletion;
+  const bool empty = end != ListingLine::kEnded;
+  OpenMessageBox();
+  ShowMessageLine(empty ? "The archive holds no files to install !"
+                        : "Archive listing incomplete - not all installed !");
+  Beep();
+  FlushKeyboard();
+  WaitKey();
+  CloseMessageBox();
+  return empty ? Step::kCompletion : Step::kTargetPrompt;
+}
+
+}  // namespace
+
+Step UnpackArchive() {
+  ArchiveLayout archive;
+  const ListingLine collected = CollectLayout(archive);
+  if (collected == ListingLine::kFailed) return Failed();
+  CreateArchiveDirs(archive);
+  UnpackingWindow();
+  ListingLine end = collected;
+  const Step extracted = ExtractEntries(archive, end);
+  if (extracted != Step::kCompletion) return extracted;
+  const Step cleaned = CleanUp();
+  if (cleaned != Step::kGoOn) return cleaned;
+  return ListingNotice(end, archive.entries);
+}
