@@ -1,0 +1,238 @@
+// The drive map: DOS_DRIVES, the current drive and the current directory of every drive.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/os_hooks.h"
+#include "platform/host/os_internal.h"
+#include "platform/platform.h"
+
+namespace platform::host {
+namespace {
+
+int DriveIndex(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
+
+std::string WorkingDirectory() {
+  std::string dir;
+  if (char* cwd = getcwd(nullptr, 0)) {
+    dir = cwd;
+    std::free(cwd);
+  }
+  return dir;
+}
+
+std::string RealPath(const std::string& path) {
+  std::string real;
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    real = resolved;
+    std::free(resolved);
+  }
+  return real;
+}
+
+// The components of cwd below root, when cwd lies inside it.
+bool Below(const std::string& root, const std::string& cwd, std::vector<std::string>& parts) {
+  std::string real = RealPath(root);
+  if (real.empty()) return false;
+  size_t start;
+  if (real == "/") {
+    start = 1;
+  } else if (cwd == real || cwd.compare(0, real.size() + 1, real + "/") == 0) {
+    start = real.size() + 1;
+  } else {
+    return false;
+  }
+  parts.clear();
+  while (start < cwd.size()) {
+    size_t slash = cwd.find('/', start);
+    if (slash == std::string::npos) slash = cwd.size();
+    if (slash > start) parts.push_back(cwd.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return true;
+}
+
+// A program started with a drive map starts on the drive and in the directory that hold its
+// working directory, so a child of the installer finds itself where its parent was. The drive
+// listed first wins when drives overlap.
+void PlaceAtWorkingDirectory(DriveTable& table) {
+  std::string cwd = WorkingDirectory();
+  auto tryDrive = [&](int d) {
+    Drive& drive = table.drives[d];
+    if (!drive.mapped || !Below(drive.root, cwd, drive.dir)) return false;
+    table.current = d;
+    return true;
+  };
+  if (tryDrive(table.first)) return;
+  size_t bestLength = 0;
+  int best = -1;
+  for (int d = 0; d < 26; ++d) {
+    const Drive& drive = table.drives[d];
+    if (!drive.mapped || d == table.first) continue;
+    std::vector<std::string> parts;
+    std::string real = RealPath(drive.root);
+    if (Below(drive.root, cwd, parts) && real.size() >= bestLength) {
+      bestLength = real.size();
+      best = d;
+    }
+  }
+  if (best >= 0) tryDrive(best);
+}
+
+void Load(DriveTable& table) {
+  table.loaded = true;
+  std::string map = GetEnv("DOS_DRIVES");
+  if (map.empty()) {
+    // Without a map, C is where the program was started, so a package installs below the
+    // directory it was run from and nowhere else.
+    table.drives[2] = Drive{true, WorkingDirectory(), {}};
+    table.current = table.first = 2;
+    return;
+  }
+  if (!ParseDriveMap(map, table)) {
+    SetError(kNoError);
+    Fail("DOS_DRIVES is not a drive map such as C=/home/ann/dos;D=/media/stick");
+  }
+  PlaceAtWorkingDirectory(table);
+}
+
+}  // namespace
+
+DriveTable& Drives() {
+  static DriveTable table;
+  if (!table.loaded) Load(table);
+  return table;
+}
+
+bool ParseDriveMap(std::string_view map, DriveTable& table) {
+  DriveTable parsed;
+  parsed.loaded = true;
+  bool any = false;
+  while (!map.empty()) {
+    size_t end = map.find(';');
+    std::string_view entry = map.substr(0, end);
+    map = end == std::string_view::npos ? std::string_view() : map.substr(end + 1);
+    if (entry.empty()) continue;
+    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') return false;
+    int d = DriveIndex(entry[0]);
+    if (d < 0 || parsed.drives[d].mapped) return false;
+    std::string root(entry.substr(2));
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.find('\0') != std::string::npos) return false;
+    parsed.drives[d] = Drive{true, root, {}};
+    if (!any) parsed.current = parsed.first = d;
+    any = true;
+  }
+  if (!any) return false;
+  table = parsed;
+  return true;
+}
+
+std::string DriveMapText() {
+  const DriveTable& table = Drives();
+  std::string text;
+  auto add = [&](int d) {
+    if (!text.empty()) text += ';';
+    text += static_cast<char>('A' + d);
+    text += '=';
+    text += table.drives[d].root;
+  };
+  add(table.current);
+  for (int d = 0; d < 26; ++d)
+    if (table.drives[d].mapped && d != table.current) add(d);
+  return text;
+}
+
+void FollowCurrentDirectory() {
+  const DriveTable& table = Drives();
+  const Drive& drive = table.drives[table.current];
+  std::string dir = HostPathOf(drive, drive.dir, drive.dir.size());
+  // A directory that has gone away is reported by the next operation that uses it.
+  if (chdir(dir.c_str()) != 0) return;
+}
+
+bool SetDriveMap(std::string_view map) {
+  DriveTable& table = Drives();
+  if (!ParseDriveMap(map, table)) return false;
+  FollowCurrentDirectory();
+  return true;
+}
+
+}  // namespace platform::host
+
+namespace platform {
+
+using host::Drives;
+
+int CurrentDrive() {
+  return Drives().current + 1;
+}
+
+bool SelectDrive(char letter) {
+  int d = host::DriveIndex(letter);
+  if (d < 0) return host::Failure(kIllegalFunction);
+  host::DriveTable& table = Drives();
+  if (!table.drives[d].mapped) return host::Failure(kDeviceUnavailable);
+  table.current = d;
+  host::FollowCurrentDirectory();
+  return true;
+}
+
+bool CurrentDirectory(std::string& dir) {
+  const host::DriveTable& table = Drives();
+  dir = static_cast<char>('A' + table.current);
+  dir += ":\\";
+  const auto& parts = table.drives[table.current].dir;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) dir += '\\';
+    dir += parts[i];
+  }
+  return true;
+}
+
+bool ChangeDirectory(std::string_view path) {
+  host::DosPath target;
+  if (!host::Resolve(path, target)) return false;
+  struct stat st {};
+  if (stat(target.host.c_str(), &st) != 0)
+    return host::ErrnoFailure(errno, host::Use::kDirectory, target.host);
+  if (!S_ISDIR(st.st_mode)) return host::Failure(kPathNotFound);
+  if (access(target.host.c_str(), X_OK) != 0) return host::Failure(kPathAccessError);
+  host::DriveTable& table = Drives();
+  table.drives[target.drive].dir = target.parts;
+  if (target.drive == table.current) host::FollowCurrentDirectory();
+  return true;
+}
+
+bool MakeDirectory(std::string_view path) {
+  host::DosPath target;
+  if (!host::Resolve(path, target)) return false;
+  if (target.parts.empty()) return host::Failure(kPathAccessError);  // the root exists
+  if (mkdir(target.host.c_str(), 0777) != 0)
+    return host::ErrnoFailure(errno, host::Use::kDirectory, target.host);
+  return true;
+}
+
+int32_t FreeBytes(int drive) {
+  if (host::Hooks().freeBytes) {
+    int32_t bytes = host::Hooks().freeBytes(drive);
+    if (bytes >= 0) return bytes;
+  }
+  const host::DriveTable& table = Drives();
+  if (drive == 0) drive = table.current + 1;
+  if (drive < 1 || drive > 26 || !table.drives[drive - 1].mapped) return 0;
+  struct statvfs fs {};
+  if (statvfs(table.drives[drive - 1].root.c_str(), &fs) != 0) return 0;
+  // DOS reports large drives as 2 GB less one byte, so 32-bit sums of sizes cannot overflow.
+  uint64_t bytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+}  // namespace platform

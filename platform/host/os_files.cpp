@@ -1,0 +1,261 @@
+// DOS file handles on host file descriptors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/host/os_internal.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+using host::ErrnoFailure;
+using host::Failure;
+using host::Use;
+
+// As many handles as a DOS configured with FILES=32 gives a program; the installer needs few,
+// and a bounded table makes "too many files" reachable.
+constexpr int kHandles = 32;
+std::array<int, kHandles> handles = [] {
+  std::array<int, kHandles> table{};
+  table.fill(-1);
+  return table;
+}();
+
+int FdOf(File file) {
+  if (file < 1 || file > kHandles) return -1;
+  return handles[file - 1];
+}
+
+// Opens without blocking on a FIFO and refuses what DOS has no file for: a directory opens as
+// "access denied", a socket or FIFO likewise.
+int OpenChecked(const std::string& host, int flags, unsigned mode = 0) {
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// DOS binary access: read and write where allowed, down to reading only where writing is
+// refused (a read-only file or disk); a missing file is created empty, nothing is truncated.
+int OpenBinary(const std::string& host, unsigned mode, int& err) {
+  int fd = OpenChecked(host, O_RDWR);
+  if (fd < 0 && errno == ENOENT) {
+    // O_EXCL with O_NOFOLLOW never creates a file through a dangling symbolic link, which could
+    // point anywhere outside the drive.
+    fd = OpenChecked(host, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd < 0 && errno == EEXIST) fd = OpenChecked(host, O_RDWR);
+    if (fd < 0 && errno == ENOENT) errno = ELOOP;  // the name is a dangling link
+  }
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+    err = errno;
+    fd = OpenChecked(host, O_RDONLY);
+    if (fd < 0) errno = err;
+  }
+  err = errno;
+  return fd;
+}
+
+}  // namespace
+
+bool Open(std::string_view path, Access access, File& file) {
+  host::DosPath target;
+  if (!host::Resolve(path, target)) return false;
+  int slot = 0;
+  while (slot < kHandles && handles[slot] >= 0) ++slot;
+  if (slot == kHandles) return Failure(kTooManyFiles);
+  unsigned mode = host::CreationMode(path);
+  int fd = -1;
+  int err = 0;
+  Use use = Use::kCreate;
+  if (host::IsDevice(path, "NUL")) {
+    fd = open("/dev/null", (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    err = errno;
+  } else if (access == Access::kBinary) {
+    fd = OpenBinary(target.host, mode, err);
+  } else if (access == Access::kRead) {
+    fd = OpenChecked(target.host, O_RDONLY);
+    err = errno;
+    use = Use::kOpenExisting;
+  } else {
+    fd = host::OpenReplacing(target.host, mode);
+    err = errno;
+  }
+  if (fd < 0) return ErrnoFailure(err, use, target.host);
+  handles[slot] = fd;
+  file = static_cast<File>(slot + 1);
+  return true;
+}
+
+bool Read(File file, void* buffer, uint16_t count, uint16_t& got) {
+  got = 0;
+  int fd = FdOf(file);
+  if (fd < 0) return Failure(kDeviceIoError);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (got < count) {
+    ssize_t n = read(fd, bytes + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrnoFailure(errno, Use::kReadWrite);
+    if (n == 0) break;
+    got = static_cast<uint16_t>(got + n);
+  }
+  return true;
+}
+
+bool Write(File file, const void* buffer, uint16_t count) {
+  int fd = FdOf(file);
+  if (fd < 0) return Failure(kDeviceIoError);
+  auto* bytes = static_cast<const uint8_t*>(buffer);
+  uint16_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    // Fewer bytes stored than asked is a full disk, whatever the host calls it.
+    if (n == 0) return Failure(kDiskFull);
+    if (n < 0) {
+      int16_t code = host::CodeForErrno(errno, Use::kReadWrite);
+      bool kept = code == kDeviceIoError || code == kDiskFull || code == kPermissionDenied;
+      return Failure(kept ? code : static_cast<int16_t>(kPathAccessError));
+    }
+    done = static_cast<uint16_t>(done + n);
+  }
+  return true;
+}
+
+bool Seek(File file, int32_t offset) {
+  int fd = FdOf(file);
+  if (fd < 0 || offset < 0) return Failure(kDeviceIoError);
+  if (lseek(fd, offset, SEEK_SET) < 0) return ErrnoFailure(errno, Use::kReadWrite);
+  return true;
+}
+
+bool Tell(File file, int32_t& offset) {
+  int fd = FdOf(file);
+  if (fd < 0) return Failure(kDeviceIoError);
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || at > INT32_MAX) return Failure(kDeviceIoError);
+  offset = static_cast<int32_t>(at);
+  return true;
+}
+
+bool Length(File file, int32_t& length) {
+  int fd = FdOf(file);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_size > INT32_MAX) return Failure(kDeviceIoError);
+  length = static_cast<int32_t>(st.st_size);
+  return true;
+}
+
+bool Close(File file) {
+  int fd = FdOf(file);
+  if (fd < 0) return Failure(kDeviceIoError);
+  handles[file - 1] = -1;
+  if (close(fd) != 0 && errno != EINTR) return ErrnoFailure(errno, Use::kReadWrite);
+  return true;
+}
+
+void CloseAll() {
+  for (int& fd : handles) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+bool Delete(std::string_view path) {
+  host::DosPath target;
+  if (!host::Resolve(path, target)) return false;
+  struct stat st {};
+  if (lstat(target.host.c_str(), &st) != 0)
+    return ErrnoFailure(errno, Use::kOpenExisting, target.host);
+  if (S_ISDIR(st.st_mode)) return Failure(kPathAccessError);
+  if (unlink(target.host.c_str()) != 0) return ErrnoFailure(errno, Use::kOpenExisting, target.host);
+  return true;
+}
+
+bool Rename(std::string_view from, std::string_view to) {
+  host::DosPath source, destination;
+  if (!host::Resolve(from, source) || !host::Resolve(to, destination)) return false;
+  struct stat st {};
+  if (lstat(source.host.c_str(), &st) != 0)
+    return ErrnoFailure(errno, Use::kOpenExisting, source.host);
+  // DOS renames within one drive and never over an existing name.
+  if (source.drive != destination.drive) return Failure(kPathAccessError);
+  if (source.host == destination.host) return true;
+  if (renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, destination.host.c_str(),
+                RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return ErrnoFailure(errno, Use::kCreate);
+  // A file system without RENAME_NOREPLACE: check, then rename.
+  if (lstat(destination.host.c_str(), &st) == 0) return Failure(kPathAccessError);
+  if (rename(source.host.c_str(), destination.host.c_str()) != 0)
+    return ErrnoFailure(errno, Use::kCreate);
+  return true;
+}
+
+bool FileExists(std::string_view path) {
+  int16_t saved = LastError();
+  host::DosPath target;
+  bool found = false;
+  if (host::Resolve(path, target)) {
+    struct stat st {};
+    found = stat(target.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+  SetError(saved);
+  return found;
+}
+
+bool SetFileTime(File file, uint32_t dosDateTime) {
+  int fd = FdOf(file);
+  if (fd < 0) return Failure(kDeviceIoError);
+  auto date = static_cast<uint16_t>(dosDateTime >> 16);
+  auto time = static_cast<uint16_t>(dosDateTime & 0xFFFF);
+  // DOS stamps are local time, in two-second steps.
+  std::tm parts{};
+  parts.tm_year = 80 + (date >> 9);
+  parts.tm_mon = ((date >> 5) & 15) - 1;
+  parts.tm_mday = date & 31;
+  parts.tm_hour = time >> 11;
+  parts.tm_min = (time >> 5) & 63;
+  parts.tm_sec = (time & 31) * 2;
+  parts.tm_isdst = -1;
+  timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&parts), 0}};
+  if (times[1].tv_sec == static_cast<time_t>(-1)) return Failure(kDeviceIoError);
+  if (futimens(fd, times) != 0) return ErrnoFailure(errno, Use::kReadWrite);
+  return true;
+}
+
+}  // namespace platform
+
+namespace platform::host {
+
+unsigned CreationMode(std::string_view name) {
+  std::string_view ext = ExtensionOf(name);
+  bool program = EqualsIgnoreCase(ext, ".EXE") || EqualsIgnoreCase(ext, ".COM") ||
+                 EqualsIgnoreCase(ext, ".BAT");
+  return program ? 0777 : 0666;
+}
+
+int OpenReplacing(const std::string& host, unsigned mode) {
+  // O_NOFOLLOW refuses a link at the name itself; the lstat gives a dangling link the same
+  // answer instead of letting O_CREAT make its target.
+  struct stat st {};
+  if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  return OpenChecked(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,135 @@
+// Shared parts of the host's operating-system services: error mapping, the drive table and DOS
+// path resolution, and child processes. Internal to platform/host/os_*.cpp.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::host {
+
+// ---- Errors ------------------------------------------------------------------------------------
+
+// What the failed host call was doing; the same errno means different things to DOS for each.
+enum class Use {
+  kOpenExisting,  // a file that must exist: ENOENT is "file not found" or "path not found"
+  kCreate,        // a file to create: ENOENT is always a missing directory
+  kReadWrite,     // a transfer on an open handle
+  kDirectory,     // CHDIR, MKDIR: anything but refused access is "path not found"
+  kStart,         // a program to run
+};
+
+// Sets the error code and returns false, so that failures read `return Failure(code);`.
+bool Failure(int16_t code);
+// Maps errno for the use and sets it. host names the file for telling a missing file from a
+// missing directory.
+bool ErrnoFailure(int err, Use use, const std::string& host = {});
+int16_t CodeForErrno(int err, Use use, const std::string& host = {});
+
+// ---- Drives and DOS paths ----------------------------------------------------------------------
+
+struct Drive {
+  bool mapped = false;
+  std::string root;              // host directory, no trailing slash ("/" stays "/")
+  std::vector<std::string> dir;  // current directory below the root, as the host spells it
+};
+
+struct DriveTable {
+  std::array<Drive, 26> drives;
+  int current = 2;  // 0 = A
+  int first = 2;    // the drive listed first in the map
+  bool loaded = false;
+};
+
+// The table, read from DOS_DRIVES (or the working directory as C) on first use.
+DriveTable& Drives();
+// Parses a map of the DOS_DRIVES form into table; false when it is malformed.
+bool ParseDriveMap(std::string_view map, DriveTable& table);
+// The map as children get it in DOS_DRIVES, the current drive first.
+std::string DriveMapText();
+// Moves the process's working directory to the current directory of the current drive.
+void FollowCurrentDirectory();
+
+struct DosPath {
+  int drive = 0;                   // 0 = A
+  std::vector<std::string> parts;  // below the drive root, as matched on the host
+  std::string host;                // the host path
+};
+
+// Resolves a DOS path through the drive map: each existing component matched
+// case-insensitively, new ones kept as given, ".." stopping at the root. Sets 68 for a drive
+// that does not exist, 71 for a mapped drive whose directory is missing, 76 for a malformed path.
+bool Resolve(std::string_view path, DosPath& out);
+std::string HostPathOf(const Drive& drive, const std::vector<std::string>& parts, size_t count);
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// True when name (the last component of a path) is the DOS device, as "NUL", "nul:" or
+// "NUL.TXT": DOS finds its devices under any extension and in any directory.
+bool IsDevice(std::string_view name, std::string_view device);
+// The last component of a DOS path.
+std::string_view LastComponent(std::string_view path);
+// The extension of the last component with its dot (".EXE"), empty when there is none.
+std::string_view ExtensionOf(std::string_view path);
+
+// ---- Files -------------------------------------------------------------------------------------
+
+// Creation mode for a new file: program files (.EXE, .COM, .BAT) are made executable, as
+// everything that DOS would run must be runnable on the host.
+unsigned CreationMode(std::string_view name);
+// Opens host for writing from scratch without following a symbolic link at the name; -1 with
+// errno set on failure.
+int OpenReplacing(const std::string& host, unsigned mode);
+
+// ---- Programs ----------------------------------------------------------------------------------
+
+enum class Program {
+  kMissing,        // no such file (or a directory)
+  kHost,           // ELF or a "#!" script: the host runs it
+  kNotExecutable,  // exists, but the host cannot run it
+  kUnreadable,     // could not be examined; errno set
+};
+// Looks at the file's first bytes. A host program without execute permission gets it, as DOS
+// has no such permission and extracted programs must start.
+Program Examine(const std::string& host);
+
+// Standard input and output of a child; -1 keeps the parent's.
+struct ChildIo {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+// The environment of a child: ours, with DOS_DRIVES set to the current map.
+std::vector<std::string> ChildEnvironment();
+// Starts the program and waits for it. Its exit status is of no interest to DOS callers.
+bool SpawnAndWait(const std::string& program, const std::vector<std::string>& args, ChildIo io);
+bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io,
+           pid_t& pid);
+void WaitFor(pid_t pid);
+
+// The built-in command interpreter (used when COMSPEC is unset).
+struct CommandContext {
+  int in = 0;
+  int out = 1;
+  int depth = 0;  // batch files calling batch files
+};
+bool RunBuiltIn(std::string_view line, const CommandContext& context);
+// The COPY command; its messages go to the command's output, as COMMAND.COM's do.
+void CopyCommand(const std::vector<std::string>& args, const CommandContext& context);
+
+// The printer PRN: a file descriptor to write to, and the spooler process behind it if any.
+struct Printer {
+  int fd = -1;
+  pid_t spooler = -1;
+};
+// Opens PRN: the host file named by DOS_PRN (appended to), else a pipe into the spooler `lp`.
+// False when there is no printer.
+bool OpenPrinter(Printer& printer);
+void ClosePrinter(Printer& printer);
+
+void WriteAll(int fd, std::string_view text);
+
+}  // namespace platform::host

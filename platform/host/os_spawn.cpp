@@ -1,0 +1,102 @@
+// Child processes: what counts as a program, the environment children get, spawn and wait.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/os_internal.h"
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace platform::host {
+
+Program Examine(const std::string& host) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Program::kMissing;
+    return Program::kUnreadable;
+  }
+  if (S_ISDIR(st.st_mode)) return Program::kMissing;
+  if (!S_ISREG(st.st_mode)) return Program::kNotExecutable;
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Program::kUnreadable;
+  char head[4] = {};
+  ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  bool elf = n == 4 && std::memcmp(head,
+                                   "\x7f"
+                                   "ELF",
+                                   4) == 0;
+  bool script = n >= 2 && head[0] == '#' && head[1] == '!';
+  if (!elf && !script) return Program::kNotExecutable;
+  // DOS has no execute permission: a program unpacked from an archive runs as it is. Execute
+  // is granted where read is.
+  if ((st.st_mode & 0111) == 0) {
+    mode_t mode = st.st_mode & 07777;
+    if (chmod(host.c_str(), mode | ((mode & 0444) >> 2)) != 0) return Program::kUnreadable;
+  }
+  return Program::kHost;
+}
+
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (std::strncmp(*entry, "DOS_DRIVES=", 11) != 0) env.emplace_back(*entry);
+  env.push_back("DOS_DRIVES=" + DriveMapText());
+  return env;
+}
+
+bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io,
+           pid_t& pid) {
+  FollowCurrentDirectory();
+  std::vector<std::string> env = ChildEnvironment();
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (io.in >= 0 && io.in != 0) posix_spawn_file_actions_adddup2(&actions, io.in, 0);
+  if (io.out >= 0 && io.out != 1) posix_spawn_file_actions_adddup2(&actions, io.out, 1);
+  if (io.err >= 0 && io.err != 2) posix_spawn_file_actions_adddup2(&actions, io.err, 2);
+  // The child starts as a fresh program would: nothing blocked, and the signals the console
+  // catches or ignores back at their defaults.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTOU, SIGTTIN, SIGWINCH})
+    sigaddset(&defaults, s);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return ErrnoFailure(err, Use::kStart, program);
+  return true;
+}
+
+void WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool SpawnAndWait(const std::string& program, const std::vector<std::string>& args, ChildIo io) {
+  pid_t pid = -1;
+  if (!Spawn(program, args, io, pid)) return false;
+  WaitFor(pid);
+  return true;
+}
+
+}  // namespace platform::host
