@@ -1,0 +1,143 @@
+// Taking over the terminal and giving it back: raw mode, the alternate screen, no autowrap, a
+// hidden cursor; restored by CloseConsole, at exit, and on the signals that end a program.
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/term_state.h"
+
+namespace platform::host {
+
+volatile sig_atomic_t consoleOpen = 0;
+volatile sig_atomic_t terminalResized = 0;
+
+namespace {
+
+// Alternate screen (the user's screen comes back untouched), autowrap off (the last cell of the
+// screen can be written without scrolling), cursor hidden until the program shows it.
+constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+// Everything undone in one constant string, so that a signal handler can send it: default
+// colours, the terminal's own cursor shape, cursor shown, autowrap on, the normal screen.
+constexpr char kRestoreModes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+termios savedModes;
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction savedActions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+struct sigaction savedResize;
+
+void EmergencyRestore(int sig) {
+  if (consoleOpen) {
+    consoleOpen = 0;
+    int saved = errno;
+    (void)!write(STDOUT_FILENO, kRestoreModes, sizeof kRestoreModes - 1);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    errno = saved;
+  }
+  // The handler was reset on entry (SA_RESETHAND): the signal now ends the process as it
+  // would have without us, once this handler returns.
+  raise(sig);
+}
+
+void OnResize(int) {
+  terminalResized = 1;
+}
+
+void Refuse(const std::string& why) {
+  WriteErr(why + "\n");
+}
+
+void InstallHandlers() {
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+    struct sigaction action {};
+    action.sa_handler = EmergencyRestore;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(kFatalSignals[i], nullptr, &savedActions[i]);
+    // A signal ignored by whoever started us (nohup) stays ignored.
+    if (savedActions[i].sa_handler != SIG_IGN) sigaction(kFatalSignals[i], &action, nullptr);
+  }
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, &savedResize);
+}
+
+void RemoveHandlers() {
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
+    sigaction(kFatalSignals[i], &savedActions[i], nullptr);
+  sigaction(SIGWINCH, &savedResize, nullptr);
+}
+
+}  // namespace
+}  // namespace platform::host
+
+namespace platform {
+
+using namespace host;
+
+bool OpenConsole() {
+  if (consoleOpen) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    Refuse(
+        "This program needs a terminal: its standard input and output must not be "
+        "redirected.");
+    return false;
+  }
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < kColumns ||
+      size.ws_row < kRows) {
+    Refuse("This program needs a terminal of at least 80 columns and 25 rows; this one has " +
+           std::to_string(size.ws_col) + " columns and " + std::to_string(size.ws_row) + " rows.");
+    return false;
+  }
+  if (tcgetattr(STDIN_FILENO, &savedModes) != 0) {
+    Refuse("This program cannot set up the terminal.");
+    return false;
+  }
+  termios raw = savedModes;
+  // Raw input and output as cfmakeraw has them, but Ctrl-C still interrupts (the signal
+  // handler puts the terminal back); Ctrl-Z and Ctrl-\ become keys, because a stopped or
+  // dumped program would leave the terminal in raw mode.
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+
+  InstallHandlers();
+  static bool atExitSet = false;
+  if (!atExitSet) {
+    std::atexit(CloseConsole);
+    atExitSet = true;
+  }
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+    RemoveHandlers();
+    Refuse("This program cannot set up the terminal.");
+    return false;
+  }
+  consoleOpen = 1;
+  terminalResized = 0;
+  SendToTerminal(kEnterModes);
+  Term().encoder.Invalidate();
+  return true;
+}
+
+void CloseConsole() {
+  if (!consoleOpen) return;
+  consoleOpen = 0;
+  SendToTerminal(kRestoreModes);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+  RemoveHandlers();
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// A small full-screen program on the terminal platform for the tmux tests: a double-line
+// frame, coloured text, a block cursor, and the BIOS code of every key read, until Esc.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+void Put(int row, int col, std::string_view text, uint8_t attr) {
+  uint8_t* video = platform::VideoMemory();
+  for (char c : text) {
+    int cell = (row - 1) * platform::kColumns + col - 1;
+    if (cell >= platform::kRows * platform::kColumns) return;
+    video[cell * 2] = static_cast<uint8_t>(c);
+    video[cell * 2 + 1] = attr;
+    ++col;
+  }
+}
+
+void Frame(int top, int left, int bottom, int right, uint8_t attr) {
+  std::string inner(static_cast<size_t>(right - left - 1), '\xCD');
+  Put(top, left, "\xC9" + inner + "\xBB", attr);
+  for (int r = top + 1; r < bottom; ++r)
+    Put(r, left, "\xBA" + std::string(inner.size(), ' ') + "\xBA", attr);
+  Put(bottom, left, "\xC8" + inner + "\xBC", attr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--pidfile") == 0) {
+      std::string temp = std::string(argv[i + 1]) + ".tmp";
+      if (FILE* f = std::fopen(temp.c_str(), "w")) {
+        std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+        std::fclose(f);
+        std::rename(temp.c_str(), argv[i + 1]);
+      }
+    }
+  }
+  if (!platform::OpenConsole()) return 2;
+  platform::SetTextMode();
+  platform::SelectBlink(true);
+  Frame(3, 10, 9, 60, 0x1F);
+  Put(5, 20, "Hello from the probe", 0x4E);
+  Put(7, 12, "Keys:", 0x1F);
+  platform::SetCursorPos(5, 41);
+  platform::SetCursorShape(0, 12);
+  platform::ShowCursor(true);
+  int row = 12, col = 1;
+  for (;;) {
+    while (!platform::KeyAvailable()) platform::Idle();
+    uint16_t key = platform::ReadKey();
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X ", key);
+    Put(row, col, hex, 0x07);
+    col += 5;
+    if (col > 76) {
+      col = 1;
+      ++row;
+    }
+    if (key == 0x011B) break;
+  }
+  platform::Exit(0);
+}
