@@ -191,6 +191,28 @@ TEST_F(Headless, RecordedCommandsSucceedWithoutRunning) {
   EXPECT_EQ(headless::Recorded().commands[1], "COPY READTHIS.INS PRN > NUL");
 }
 
+TEST_F(Headless, CommandsRunForRealUnlessOnlyRecorded) {
+  char dir[] = "/tmp/headless_command_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::ofstream(std::string(dir) + "/A.TXT") << "alpha";
+  headless::SetDrives(std::string("C=") + dir);
+  EXPECT_TRUE(platform::RunCommand("COPY A.TXT B.TXT"));
+  headless::SetRecordCommandsOnly(true);
+  EXPECT_TRUE(platform::RunCommand("COPY A.TXT C.TXT"));
+  headless::SetRecordCommandsOnly(false);
+  EXPECT_TRUE(platform::FileExists("B.TXT"));
+  EXPECT_FALSE(platform::FileExists("C.TXT"));
+  const auto& commands = headless::Recorded().commands;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "COPY A.TXT B.TXT");
+  EXPECT_EQ(commands[1], "COPY A.TXT C.TXT");
+  // The hook is back in place after the real run: a third command is recorded too.
+  EXPECT_FALSE(platform::RunCommand(std::string(130, 'X')));
+  EXPECT_EQ(headless::Recorded().commands.size(), 3u);
+  for (const char* name : {"A.TXT", "B.TXT"}) std::remove((std::string(dir) + "/" + name).c_str());
+  rmdir(dir);
+}
+
 TEST_F(Headless, ExitInTheChildBringsBackStatusScreenSnapshotsAndEvents) {
   Print(1, 1, "parent", 0x07);
   headless::SetRecordCommandsOnly(true);
