@@ -1,0 +1,184 @@
+// The command itself: the manifest, the defaults beside the tool, help and usage, progress.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "helpers.h"
+
+namespace mkpackage_test {
+namespace {
+
+void Product(const fs::path& dir) {
+  WriteFile(dir / "SETUP.EXE", "program");
+  WriteFile(dir / "DATA" / "A.DAT", std::string(70000, 'a'));
+}
+
+TEST(Manifest, SettingsComeFromItAndTheCommandLineWins) {
+  TempDir dir;
+  Product(dir / "src" / "product");
+  WriteFile(dir / "src" / "tools" / "stub", FakeStub());
+  WriteFile(dir / "src" / "tools" / "lzh", FakeArchiver());
+  WriteFile(dir / "src" / "README", "first\n\tindented\n");
+  WriteFile(dir / "src" / "app.ini",
+            "; paths are relative to this file\n"
+            "product = Manifest name\n"
+            "title = Manifest title\n"
+            "default-dir = C:\\MANI\n"
+            "start = SETUP\n"
+            "readme = README\n"
+            "stub = tools/stub\n"
+            "archiver = tools/lzh\n"
+            "product-dir = product\n"
+            "output = ../out/MANI.EXE\n");
+  fs::create_directories(dir / "out");
+  RunResult built = Mkpackage(
+      {"--manifest", (dir / "src" / "app.ini").string(), "--title", "Command-line title"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  fs::path package = dir / "out" / "MANI.EXE";
+  Inspected view = ParseInspect(Mkpackage({"inspect", package.string()}).out);
+  EXPECT_EQ(view.fields["ProductName"], "Manifest name");
+  EXPECT_EQ(view.fields["ScreenTitle"], "Command-line title");
+  EXPECT_EQ(view.fields["DefaultDir"], "C:\\MANI");
+  EXPECT_EQ(view.fields["StartCommand"], "SETUP");
+  EXPECT_EQ(view.entries.count("MANI/DATA/A.DAT"), 1u);
+  auto [offset, length] = view.segments.at("read-me");
+  EXPECT_EQ(ReadFile(package).substr(offset, length), "first\r\n        indented\r\n");
+  EXPECT_EQ(Mkpackage({"verify", package.string()}).status, 0);
+}
+
+TEST(Defaults, StubAndArchiverBesideTheToolAndTheNameFromTheOutput) {
+  TempDir dir;
+  fs::create_directories(dir / "bin");
+  fs::copy_file(MkpackagePath(), dir / "bin" / "mkpackage");
+  WriteFile(dir / "bin" / "stub", FakeStub());
+  WriteFile(dir / "bin" / "lzh", FakeArchiver());
+  Product(dir / "product");
+  fs::path package = dir / "setup.exe";
+  RunResult built = RunProgram((dir / "bin" / "mkpackage").string(),
+                               {(dir / "product").string(), "-o", package.string(), "--product",
+                                "P", "--base-path", "C:\\P"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  Inspected view = ParseInspect(Mkpackage({"inspect", package.string()}).out);
+  EXPECT_EQ(view.fields["name"], "SETUP.EXE");
+  EXPECT_EQ(view.fields["StubLength"], std::to_string(FakeStub().size()));
+  EXPECT_EQ(view.fields["DefaultDir"], "C:\\P");
+  EXPECT_EQ(view.segments.at("archiver").second, FakeArchiver().size());
+  EXPECT_NE(fs::status(package).permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
+      << "bin, product and the package, and no temporary file";
+}
+
+TEST(Defaults, AFailedBuildKeepsAnOlderPackage) {
+  TempDir dir;
+  WriteFile(dir / "stub", FakeStub());
+  WriteFile(dir / "lzh", FakeArchiver());
+  Product(dir / "product");
+  WriteFile(dir / "SETUP.EXE", "the package of yesterday");
+  RunResult refused =
+      Mkpackage({(dir / "product").string(), "-o", (dir / "SETUP.EXE").string(), "--product",
+                 std::string(41, 'x'), "--base-path", "C:\\P", "--stub", (dir / "stub").string(),
+                 "--archiver", (dir / "nothing").string()});
+  EXPECT_EQ(refused.status, 1);
+  RunResult failed = Mkpackage({(dir / "product").string(), "-o", (dir / "SETUP.EXE").string(),
+                                "--product", "P", "--base-path", "C:\\P", "--stub",
+                                (dir / "stub").string(), "--archiver", (dir / "nothing").string()});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("archiver " + (dir / "nothing").string() + ": cannot be read"),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(ReadFile(dir / "SETUP.EXE"), "the package of yesterday");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+TEST(Help, DocumentsEveryOptionWithItsLimit) {
+  RunResult help = Mkpackage({"--help"});
+  ASSERT_EQ(help.status, 0);
+  struct Case {
+    const char* option;
+    const char* limit;
+  } cases[] = {
+      {"--product", "at most 40"},
+      {"--title", "at most 40"},
+      {"--default-dir", "at most 25"},
+      {"--base-path", "at most 25"},
+      {"--start", "at most 8"},
+      {"--hint", "at most 30"},
+      {"--readme", "327,679,999"},
+      {"--archiver", "327,679,999"},
+      {"--colours", "0 to 255"},
+      {"--colour-mode", "-32768 to 32767"},
+      {"--name", "8.3"},
+      {"--no-start", ""},
+      {"--stub", ""},
+      {"--manifest", ""},
+      {"--long-names", ""},
+      {"--follow-links", ""},
+      {"--quiet", ""},
+  };
+  EXPECT_NE(help.out.find("at most 8,191 files"), std::string::npos);
+  for (const auto& [option, limit] : cases) {
+    size_t at = help.out.find(std::string("\n  ") + option);
+    ASSERT_NE(at, std::string::npos) << option;
+    size_t next = help.out.find("\n  --", at + 1);
+    EXPECT_NE(help.out.substr(at, next - at).find(limit), std::string::npos) << option;
+  }
+}
+
+TEST(Usage, AWrongCallGetsTheUsageLine) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--frobnicate"}, {"inspect"}, {"verify", "a", "b"}}) {
+    RunResult result = Mkpackage(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("usage: mkpackage"), std::string::npos) << result.err;
+  }
+}
+
+// Runs mkpackage with its standard error on a terminal; returns what the terminal showed.
+std::string OnTerminal(const std::vector<std::string>& args) {
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<char*> argv;
+    std::string program = MkpackagePath();
+    argv.push_back(program.data());
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  return shown;
+}
+
+TEST(Progress, ABarOnATerminalUnlessQuiet) {
+  TempDir dir;
+  WriteFile(dir / "stub", FakeStub());
+  WriteFile(dir / "lzh", FakeArchiver());
+  Product(dir / "product");
+  std::vector<std::string> args = {(dir / "product").string(),
+                                   "-o",
+                                   (dir / "SETUP.EXE").string(),
+                                   "--product",
+                                   "P",
+                                   "--base-path",
+                                   "C:\\P",
+                                   "--stub",
+                                   (dir / "stub").string(),
+                                   "--archiver",
+                                   (dir / "lzh").string()};
+  std::string shown = OnTerminal(args);
+  EXPECT_NE(shown.find("compressing [##############################] 68.4 KB of 68.4 KB"),
+            std::string::npos)
+      << shown;
+  args.push_back("--quiet");
+  EXPECT_EQ(OnTerminal(args), "");
+}
+
+}  // namespace
+}  // namespace mkpackage_test

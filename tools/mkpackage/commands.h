@@ -1,0 +1,13 @@
+// The builder's three commands; each returns the process's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mkpackage {
+
+int Build(const std::vector<std::string>& args, const std::string& toolPath);
+int Inspect(const std::string& package);
+int Verify(const std::string& package);
+
+}  // namespace mkpackage

@@ -1,0 +1,27 @@
+// mkpackage: builds a package (stub, record, archive, archiver, read-me) from a product
+// directory; inspects and verifies packages.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/mkpackage/commands.h"
+#include "tools/mkpackage/files.h"
+#include "tools/mkpackage/options.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (!args.empty() && (args[0] == "inspect" || args[0] == "verify")) {
+      if (args.size() != 2) {
+        auto usage = mkpackage::UsageLine();
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(usage.size()), usage.data());
+        return 2;
+      }
+      return args[0] == "inspect" ? mkpackage::Inspect(args[1]) : mkpackage::Verify(args[1]);
+    }
+    return mkpackage::Build(args, "/proc/self/exe");
+  } catch (const mkpackage::Failure& failure) {
+    std::fprintf(stderr, "mkpackage: %s\n", failure.what());
+    return 1;
+  }
+}

@@ -1,0 +1,222 @@
+#include "tools/mkpackage/settings.h"
+
+#include <charconv>
+
+#include "tools/mkpackage/dos_name.h"
+#include "tools/mkpackage/text.h"
+
+namespace mkpackage {
+namespace {
+
+const std::string* Find(const Options& options, const char* key) {
+  auto it = options.find(key);
+  return it == options.end() ? nullptr : &it->second;
+}
+
+bool Flag(const Options& options, const char* key) {
+  const std::string* value = Find(options, key);
+  return value != nullptr && *value == "1";
+}
+
+// A record text: code page 437, no control characters, at most width bytes.
+std::optional<std::string> RecordText(const std::string& utf8, const std::string& field,
+                                      size_t width, std::vector<std::string>& errors) {
+  std::optional<std::string> text = Cp437FromUtf8(utf8);
+  if (!text) {
+    errors.push_back(field + ": \"" + utf8 +
+                     "\" is not UTF-8 or holds a character that code page 437 lacks");
+    return std::nullopt;
+  }
+  for (char c : *text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      errors.push_back(field + ": holds a control character");
+      return std::nullopt;
+    }
+  }
+  if (text->size() > width) {
+    errors.push_back(field + ": \"" + utf8 + "\" has " + std::to_string(text->size()) +
+                     " characters, at most " + std::to_string(width) + " fit");
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<long> Integer(const std::string& text, long low, long high) {
+  long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+void Directory(const std::string& text, const std::string& field, bool longNames,
+               std::vector<std::string>& errors) {
+  if (auto problem = DosPathProblem(text, longNames); !problem.empty())
+    errors.push_back(field + ": \"" + text + "\" " + problem);
+}
+
+void Colours(const Options& options, Settings& settings, std::vector<std::string>& errors) {
+  const std::string* colours = Find(options, "colours");
+  const std::string* mode = Find(options, "colour-mode");
+  settings.colours = kBuiltInColours;
+  settings.colourMode = colours != nullptr ? 1 : 2;
+  if (mode != nullptr) {
+    if (auto value = Integer(Trim(*mode), -32768, 32767))
+      settings.colourMode = static_cast<int16_t>(*value);
+    else
+      errors.push_back("ColourMode (--colour-mode): \"" + *mode +
+                       "\" is not a whole number from -32768 to 32767");
+  }
+  if (colours == nullptr) return;
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    size_t comma = colours->find(',', start);
+    parts.push_back(Trim(colours->substr(start, comma - start)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (parts.size() != settings.colours.size()) {
+    errors.push_back("ColourBlock (--colours): \"" + *colours + "\" has " +
+                     std::to_string(parts.size()) + " values, 9 are needed");
+    return;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    long high = i == 7 ? 7 : 255;  // the body background is a colour number, the rest attributes
+    if (auto value = Integer(parts[i], 0, high))
+      settings.colours[i] = static_cast<int16_t>(*value);
+    else
+      errors.push_back("ColourBlock (--colours): value " + std::to_string(i + 1) + " \"" +
+                       parts[i] + "\" is not a number from 0 to " + std::to_string(high));
+  }
+}
+
+void StartCommand(const Options& options, Settings& settings, std::vector<std::string>& errors) {
+  const std::string* start = Find(options, "start");
+  settings.startCommand = "NO START";
+  if (start == nullptr || IsNoStart(*start)) return;
+  const std::string field = "StartCommand (--start)";
+  auto text = RecordText(*start, field, 8, errors);
+  if (!text) return;
+  std::string name = Upper(*text);
+  if (auto problem = DosNameProblem(name, false); !problem.empty()) {
+    errors.push_back(field + ": \"" + *start + "\" " + problem);
+    return;
+  }
+  size_t dot = name.find('.');
+  if (dot != std::string::npos && name.substr(dot) != ".EXE" && name.substr(dot) != ".COM") {
+    errors.push_back(field + ": \"" + *start +
+                     "\" is not a program: the installer starts only "
+                     "NAME, NAME.EXE or NAME.COM");
+    return;
+  }
+  settings.startCommand = *text;
+}
+
+void Paths(const Options& options, const std::filesystem::path& toolDir, Settings& settings,
+           std::vector<std::string>& errors) {
+  const std::string* productDir = Find(options, "product-dir");
+  const std::string* output = Find(options, "output");
+  if (productDir == nullptr) errors.push_back("no PRODUCT_DIR given");
+  if (output == nullptr) errors.push_back("no output given (-o PACKAGE)");
+  if (productDir) settings.productDir = *productDir;
+  if (output) settings.output = *output;
+  const std::string* stub = Find(options, "stub");
+  const std::string* archiver = Find(options, "archiver");
+  const std::string* readme = Find(options, "readme");
+  settings.stub = stub ? std::filesystem::path(*stub) : toolDir / "stub";
+  settings.archiver = archiver ? std::filesystem::path(*archiver) : toolDir / "lzh";
+  if (readme) settings.readme = *readme;
+}
+
+void PackageName(const Options& options, Settings& settings, std::vector<std::string>& errors) {
+  const std::string* name = Find(options, "name");
+  std::string given = name ? *name : settings.output.filename().string();
+  if (given.empty()) return;  // no output: already reported
+  const std::string field =
+      name ? "PackageFileName (--name)" : "PackageFileName (the output's file name; see --name)";
+  std::string upper = Upper(given);
+  if (auto problem = DosNameProblem(upper, false); !problem.empty())
+    errors.push_back(field + ": \"" + given + "\" " + problem);
+  else if (upper.size() < 4 || upper.substr(upper.size() - 4) != ".EXE")
+    errors.push_back(field + ": \"" + given + "\" does not end in .EXE");
+  settings.packageName = upper;
+}
+
+}  // namespace
+
+bool IsNoChoice(const std::string& defaultDir) {
+  return Upper(defaultDir) == "NO CHOICE";
+}
+bool IsNoStart(const std::string& startCommand) {
+  return Upper(startCommand) == "NO START";
+}
+
+std::string CommonDirectory(const std::string& basePath) {
+  if (basePath.size() <= 3) return "ROOT";
+  return basePath.substr(basePath.rfind('\\') + 1);
+}
+
+std::string DefaultTarget(const Settings& settings) {
+  std::string target =
+      IsNoChoice(settings.defaultDir) ? "C:" + settings.basePath.substr(2) : settings.defaultDir;
+  return target.size() == 3 ? target.substr(0, 2) : target;
+}
+
+std::optional<Settings> MakeSettings(const Options& options, const std::filesystem::path& toolDir,
+                                     std::vector<std::string>& errors) {
+  Settings settings;
+  size_t errorsBefore = errors.size();
+  settings.longNames = Flag(options, "long-names");
+  settings.followLinks = Flag(options, "follow-links");
+  settings.quiet = Flag(options, "quiet");
+
+  const std::string* product = Find(options, "product");
+  const std::string* title = Find(options, "title");
+  if (product == nullptr || Trim(*product).empty()) {
+    errors.push_back("ProductName (--product): required");
+  } else if (auto text = RecordText(*product, "ProductName (--product)", 40, errors)) {
+    settings.productName = *text;
+  }
+  if (title == nullptr) {
+    settings.screenTitle = settings.productName;
+  } else if (auto text = RecordText(*title, "ScreenTitle (--title)", 40, errors)) {
+    settings.screenTitle = *text;
+  }
+
+  const std::string* base = Find(options, "base-path");
+  const std::string* defaultDir = Find(options, "default-dir");
+  bool choice = defaultDir != nullptr && !IsNoChoice(*defaultDir);
+  if (base == nullptr && !choice) {
+    errors.push_back("BasePath (--base-path): required (or give --default-dir as a path)");
+  } else {
+    const std::string field = base ? "BasePath (--base-path)" : "BasePath (the default directory)";
+    if (auto text = RecordText(base ? *base : *defaultDir, field, 25, errors)) {
+      settings.basePath = Upper(*text);
+      Directory(settings.basePath, field, settings.longNames, errors);
+      char first = CommonDirectory(settings.basePath)[0];
+      if (first == '-' || first == '@')
+        errors.push_back(field + ": \"" + settings.basePath + "\" ends in a name starting with " +
+                         first + ", which the archiver would take for a switch or a list file");
+    }
+  }
+  if (defaultDir == nullptr) {
+    settings.defaultDir = settings.basePath;
+  } else if (!choice) {
+    settings.defaultDir = "NO CHOICE";
+  } else if (auto text = RecordText(*defaultDir, "DefaultDir (--default-dir)", 25, errors)) {
+    settings.defaultDir = *text;
+    Directory(Upper(*text), "DefaultDir (--default-dir)", settings.longNames, errors);
+  }
+
+  StartCommand(options, settings, errors);
+  if (const std::string* hint = Find(options, "hint")) {
+    if (auto text = RecordText(*hint, "StartHint (--hint)", 30, errors)) settings.startHint = *text;
+  }
+  Colours(options, settings, errors);
+  Paths(options, toolDir, settings, errors);
+  PackageName(options, settings, errors);
+  if (errors.size() != errorsBefore) return std::nullopt;
+  return settings;
+}
+
+}  // namespace mkpackage
