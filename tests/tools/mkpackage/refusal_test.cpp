@@ -17,6 +17,8 @@ struct Refusal {
   std::vector<std::string> expected;          // each must be in the message
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
 void Plain(const fs::path& dir) {
   WriteFile(dir / "APP.EXE", "program");
   WriteFile(dir / "DOCS" / "README.TXT", "text");
@@ -182,6 +184,27 @@ TEST(Refuses, NotTheValidProductItself) {
   Plain(dir / "product");
   RunResult result = Mkpackage(Arguments(dir, {"--start", "APP"}));
   EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Host-only packages may carry names DOS cannot hold, but not names that split a command line.
+TEST(Refuses, LongNamesOnlyWhenAskedAndNeverWithSpaces) {
+  TempDir dir;
+  WriteFile(dir / "stub", FakeStub());
+  WriteFile(dir / "lzh", FakeArchiver());
+  Plain(dir / "product");
+  WriteFile(dir / "product" / "Release.Notes.text", "notes");
+  std::vector<std::string> args = Arguments(dir, {});
+  EXPECT_EQ(Mkpackage(args).status, 1);
+  args.push_back("--long-names");
+  RunResult built = Mkpackage(args);
+  ASSERT_EQ(built.status, 0) << built.err;
+  Inspected view = ParseInspect(Mkpackage({"inspect", (dir / "out" / "SETUP.EXE").string()}).out);
+  EXPECT_EQ(view.entries.count("APP/RELEASE.NOTES.TEXT"), 1u);
+  WriteFile(dir / "product" / "With space.text", "x");
+  RunResult refused = Mkpackage(args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("With space.text: the name holds a space"), std::string::npos)
+      << refused.err;
 }
 
 // The target the message names really is the longest that fits: one character more fails.
