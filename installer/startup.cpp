@@ -48,15 +48,17 @@ void Beep() {
 Step StartUp() {
   const bool colour = (platform::EquipmentWord() & 0x30) == 0x20;
   SchemeName = ChooseText(colour ? -1 : 0, "COLOR", "MONO");
+  // The user's colours are taken before the mode set, which clears the screen to grey on
+  // black and would leave nothing of them to read back.
+  const uint8_t attr = platform::VideoMemory()[1];
+  SavedForeground = attr % 16;
+  SavedBackground = attr / 16;
   platform::SetTextMode();
   SetBlinking(1);
   platform::SetCursorPos(1, 1);
   platform::ShowCursor(false);
   ColourMode = 2;
   SetColourScheme(SchemeName);  // the built-in set: no file is read
-  const uint8_t attr = platform::VideoMemory()[1];
-  SavedForeground = attr % 16;
-  SavedBackground = attr / 16;
 
   int32_t freeBytes = platform::FreeMemory();
   if (freeBytes < 0) freeBytes = 0;
