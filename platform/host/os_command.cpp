@@ -43,7 +43,7 @@ std::string ReadWord(std::string_view line, size_t& i) {
       quoted = !quoted;
       continue;
     }
-    if (!quoted && (IsBlank(c) || c == '<' || c == '>')) break;
+    if (!quoted && (IsBlank(c) || c == '\r' || c == '\n' || c == '<' || c == '>')) break;
     word += c;
   }
   return word;

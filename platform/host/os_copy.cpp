@@ -53,7 +53,7 @@ bool Transfer(int in, int out) {
 }
 
 // Where COPY writes, or false with its message already given.
-bool OpenDestination(const std::string& source, const struct stat& from, std::string destination,
+bool OpenDestination(const std::string& name, const struct stat& from, std::string destination,
                      const CommandContext& context, int& fd, Sink& sink, Printer& printer,
                      std::string& host) {
   sink = Sink::kDevice;
@@ -76,7 +76,6 @@ bool OpenDestination(const std::string& source, const struct stat& from, std::st
   }
   sink = Sink::kFile;
   // No destination, or a directory, receives the file under its own name.
-  std::string name(LastComponent(source));
   DosPath path;
   if (destination.empty()) destination = name;
   if (!Resolve(destination, path)) {
@@ -155,7 +154,7 @@ void CopyCommand(const std::vector<std::string>& args, const CommandContext& con
   Sink sink;
   Printer printer;
   std::string host;
-  if (!OpenDestination(source, st, destination, context, out, sink, printer, host)) {
+  if (!OpenDestination(from.parts.back(), st, destination, context, out, sink, printer, host)) {
     close(in);
     ClosePrinter(printer);
     return Say(context, "        0 file(s) copied");

@@ -56,8 +56,10 @@ int OpenBinary(const std::string& host, unsigned mode, int& err) {
     // O_EXCL with O_NOFOLLOW never creates a file through a dangling symbolic link, which could
     // point anywhere outside the drive.
     fd = OpenChecked(host, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (fd < 0 && errno == EEXIST) fd = OpenChecked(host, O_RDWR);
-    if (fd < 0 && errno == ENOENT) errno = ELOOP;  // the name is a dangling link
+    if (fd < 0 && errno == EEXIST) {
+      fd = OpenChecked(host, O_RDWR);
+      if (fd < 0 && errno == ENOENT) errno = ELOOP;  // the name is a dangling link
+    }
   }
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
     err = errno;
