@@ -33,17 +33,21 @@ class Temporary {
     std::string pattern = (dir / ("." + output.filename().string() + ".XXXXXX")).string();
     if (pattern.size() >= sizeof g_temporary)
       throw Failure(output.string() + ": the name is too long");
-    fd_ = mkstemp(pattern.data());
-    if (fd_ < 0)
-      throw Failure(output.string() + ": cannot be created (" + std::strerror(errno) + ")");
-    path_ = pattern;
+    // The handlers are in place before the file exists, and mkstemp fills in the very name
+    // they unlink, so that no moment leaves a stray file behind.
     std::strcpy(g_temporary, pattern.c_str());
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveTemporaryAndDie);
+    fd_ = mkstemp(g_temporary);
+    if (fd_ < 0) {
+      int error = errno;
+      Release();
+      throw Failure(output.string() + ": cannot be created (" + std::strerror(error) + ")");
+    }
+    path_ = g_temporary;
   }
   ~Temporary() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-    if (!kept_) unlink(path_.c_str());
-    g_temporary[0] = '\0';
+    if (!kept_ && !path_.empty()) unlink(path_.c_str());
+    Release();
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
@@ -59,6 +63,11 @@ class Temporary {
   }
 
  private:
+  static void Release() {
+    g_temporary[0] = '\0';
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+  }
+
   int fd_ = -1;
   fs::path path_;
   bool kept_ = false;

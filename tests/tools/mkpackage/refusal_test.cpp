@@ -17,7 +17,9 @@ struct Refusal {
   std::vector<std::string> expected;          // each must be in the message
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.name;
+}
 
 void Plain(const fs::path& dir) {
   WriteFile(dir / "APP.EXE", "program");

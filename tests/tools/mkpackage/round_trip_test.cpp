@@ -19,7 +19,9 @@ struct Tree {
   std::string dirBase;            // what DirList lines start with
 };
 
-void PrintTo(const Tree& tree, std::ostream* out) { *out << tree.name; }
+void PrintTo(const Tree& tree, std::ostream* out) {
+  *out << tree.name;
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -1,6 +1,8 @@
 // The command itself: the manifest, the defaults beside the tool, help and usage, progress.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +91,48 @@ TEST(Defaults, AFailedBuildKeepsAnOlderPackage) {
       << failed.err;
   EXPECT_EQ(ReadFile(dir / "SETUP.EXE"), "the package of yesterday");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+// Stopped while it writes, the build takes its temporary file with it.
+TEST(Defaults, AnInterruptedBuildLeavesNothing) {
+  TempDir dir;
+  WriteFile(dir / "stub", FakeStub());
+  WriteFile(dir / "lzh", FakeArchiver());
+  std::string noise(32 << 20, '\0');
+  uint32_t state = 1;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245 + 12345) >> 23);
+  WriteFile(dir / "product" / "NOISE.BIN", noise);
+  fs::create_directories(dir / "out");
+  for (int signal : {SIGINT, SIGTERM}) {
+    pid_t child = fork();
+    if (child == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      std::string program = MkpackagePath();
+      std::vector<std::string> args = {program,       (dir / "product").string(),
+                                       "-o",          (dir / "out" / "SETUP.EXE").string(),
+                                       "--product",   "P",
+                                       "--base-path", "C:\\P",
+                                       "--stub",      (dir / "stub").string(),
+                                       "--archiver",  (dir / "lzh").string()};
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    bool writing = false;
+    int status = 0;
+    while (!writing && waitpid(child, &status, WNOHANG) == 0) {
+      writing = !fs::is_empty(dir / "out");
+      if (!writing) usleep(200);
+    }
+    ASSERT_TRUE(writing) << "the build ended before its temporary file was seen";
+    kill(child, signal);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(fs::is_empty(dir / "out")) << fs::directory_iterator(dir / "out")->path();
+  }
 }
 
 TEST(Help, DocumentsEveryOptionWithItsLimit) {
