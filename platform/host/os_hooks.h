@@ -17,6 +17,11 @@ struct OsHooks {
   bool (*startProgram)(std::string_view name) = nullptr;
   // Called by Exit and Fail after the files are closed, before the process ends.
   void (*beforeExit)(int status) = nullptr;
+  // Called by RunCommand around each child program it runs to completion: with true just
+  // before the child starts, with false once it has ended. The terminal console shows its
+  // screen, lends the terminal to the child in its normal modes, then takes it back and
+  // repaints whatever the child wrote over.
+  void (*aroundChild)(bool starting) = nullptr;
 };
 
 OsHooks& Hooks();

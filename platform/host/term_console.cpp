@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host/os_hooks.h"
 #include "platform/host/term_state.h"
 
 namespace platform::host {
 
 volatile sig_atomic_t consoleOpen = 0;
-volatile sig_atomic_t terminalResized = 0;
+volatile sig_atomic_t repaintNeeded = 0;
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J
 // colours, the terminal's own cursor shape, cursor shown, autowrap on, the normal screen.
 constexpr char kRestoreModes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-termios savedModes;
+termios savedModes, rawModes;
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction savedActions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 struct sigaction savedResize;
@@ -43,7 +44,23 @@ void EmergencyRestore(int sig) {
 }
 
 void OnResize(int) {
-  terminalResized = 1;
+  repaintNeeded = 1;
+}
+
+// A child program run to completion (the archiver, COPY) gets the terminal as a shell would
+// leave it, and may write on the screen: afterwards the screen is repainted as it was.
+void LendTerminal(bool starting) {
+  if (!consoleOpen) return;
+  if (starting) {
+    Present();
+    SendToTerminal("\x1b[0m\x1b[?7h");
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+  } else {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
+    SendToTerminal("\x1b[?7l");
+    repaintNeeded = 1;
+    Present();
+  }
 }
 
 void Refuse(const std::string& why) {
@@ -98,7 +115,8 @@ bool OpenConsole() {
     Refuse("This program cannot set up the terminal.");
     return false;
   }
-  termios raw = savedModes;
+  termios& raw = rawModes;
+  raw = savedModes;
   // Raw input and output as cfmakeraw has them, but Ctrl-C still interrupts (the signal
   // handler puts the terminal back); Ctrl-Z and Ctrl-\ become keys, because a stopped or
   // dumped program would leave the terminal in raw mode.
@@ -126,15 +144,17 @@ bool OpenConsole() {
     return false;
   }
   consoleOpen = 1;
-  terminalResized = 0;
+  repaintNeeded = 0;
   SendToTerminal(kEnterModes);
   Term().encoder.Invalidate();
+  Hooks().aroundChild = LendTerminal;
   return true;
 }
 
 void CloseConsole() {
   if (!consoleOpen) return;
   consoleOpen = 0;
+  if (Hooks().aroundChild == LendTerminal) Hooks().aroundChild = nullptr;
   SendToTerminal(kRestoreModes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
   RemoveHandlers();

@@ -57,8 +57,14 @@ void AppendColumnMove(std::string& out, int from, int to) {
   if (to > from) {
     AppendCsi(out, to - from, 'C');
   } else if (to < from) {
-    out += '\r';
-    if (to > 1) AppendCsi(out, to - 1, 'C');
+    // Back over the cell just typed is one backspace (which only moves the cursor); further
+    // back, from the start of the row.
+    std::string fromStart = "\r";
+    if (to > 1) AppendCsi(fromStart, to - 1, 'C');
+    if (static_cast<size_t>(from - to) < fromStart.size())
+      out.append(static_cast<size_t>(from - to), '\b');
+    else
+      out += fromStart;
   }
 }
 

@@ -28,8 +28,9 @@ Terminal& Term();
 
 // Set by OpenConsole, cleared by CloseConsole and by the emergency restore of a signal.
 extern volatile sig_atomic_t consoleOpen;
-// Set when the terminal changed its size: the next Present repaints everything.
-extern volatile sig_atomic_t terminalResized;
+// Set when what the terminal shows is no longer known (it changed its size, a child program
+// wrote on it): the next Present clears it and repaints everything.
+extern volatile sig_atomic_t repaintNeeded;
 
 // NO_COLOR set to anything but the empty text: the display counts as monochrome, and
 // attributes are shown with bold, underline and inverse instead of colours.

@@ -54,9 +54,8 @@ void Present() {
   Terminal& t = Term();
   if (!consoleOpen) return;
   std::string out;
-  if (terminalResized) {
-    // A resize may have moved or wiped what the terminal shows.
-    terminalResized = 0;
+  if (repaintNeeded) {
+    repaintNeeded = 0;
     t.encoder.Invalidate();
     out += "\x1b[0m\x1b[2J";
   }

@@ -1,11 +1,13 @@
 // A small full-screen program on the terminal platform for the tmux tests: a double-line
 // frame, coloured text, a block cursor, and the BIOS code of every key read, until Esc.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/host/os_hooks.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,9 +31,27 @@ void Frame(int top, int left, int bottom, int right, uint8_t attr) {
   Put(bottom, left, "\xC8" + inner + "\xBC", attr);
 }
 
+// A child program that writes on the terminal, run the way RunCommand runs one.
+void RunNoisyChild() {
+  auto lend = platform::host::Hooks().aroundChild;
+  if (lend) lend(true);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", "printf 'junk from the child\\n'; printf 'more junk\\n'",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (lend) lend(false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool child = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--child") == 0) child = true;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--pidfile") == 0) {
       std::string temp = std::string(argv[i + 1]) + ".tmp";
@@ -51,6 +71,11 @@ int main(int argc, char** argv) {
   platform::SetCursorPos(5, 41);
   platform::SetCursorShape(0, 12);
   platform::ShowCursor(true);
+  if (child) {
+    platform::Present();  // the screen is up before the child writes on it
+    RunNoisyChild();
+    Put(7, 20, "after the child", 0x1F);
+  }
   int row = 12, col = 1;
   for (;;) {
     while (!platform::KeyAvailable()) platform::Idle();

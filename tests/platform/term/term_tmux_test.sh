@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal platform in a real terminal: tmux runs the probe program in a shell, sends keys
 # and reads the pane back. Each case has a tmux server (socket) of its own.
-#   term_tmux_test.sh PROBE CASE     CASE: draw | small | redirected | sigterm | sighup | hangup
+#   term_tmux_test.sh PROBE CASE
+#   CASE: draw | small | redirected | sigterm | sighup | hangup | child
 set -u
 probe=$1
 case=$2
@@ -128,6 +129,22 @@ case $case in
       T kill-server
       wait_gone "$pid"
     done
+    ;;
+  child)
+    # A child program writes on the screen; once it has ended the screen is as it was.
+    start_shell 80 25
+    T send-keys "'$probe' --child --pidfile '$work/pid'; echo done-\$?" Enter
+    wait_for "after the child"
+    screen=$(T capture-pane -p)
+    grep -qF "junk" <<<"$screen" && fail "the child's output is still on the screen"
+    grep -qF "Hello from the probe" <<<"$screen" || fail "the screen was not repainted"
+    [ "$(pane '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
+    [ "$(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')" = "1 40 4" ] || fail "cursor not back"
+    T send-keys a
+    wait_for "1E61"
+    T send-keys Escape
+    wait_for "done-0"
+    expect_restored
     ;;
   *)
     echo "unknown case $case"
