@@ -16,7 +16,9 @@ namespace headless {
 // no keys, clock at 0, colour equipment word, 600,000 bytes free memory, no recorded events.
 void Reset();
 
-// Machine settings.
+// Machine settings. The equipment word decides the mode platform::SetTextMode selects: 7 when
+// bits 4-5 are 11 (monochrome), else 3; like the BIOS's mode set it also clears the screen to
+// spaces in 0x07 and puts the cursor home, visible, in the adapter's default shape.
 void SetEquipmentWord(uint16_t word);
 void SetFreeMemory(int32_t bytes);
 // Replaces the drive map, as DOS_DRIVES would ("C=/tmp/x;D=/tmp/y"); the current drive is the
@@ -28,7 +30,8 @@ void SetFreeBytes(char drive, int32_t bytes);
 // Key script. A key becomes available once the virtual clock has moved delayTicks past the
 // moment the previous scripted key was taken (or past Reset for the first one).
 void PushKey(uint16_t biosKey, uint32_t delayTicks = 0);
-void PushText(std::string_view text, uint32_t delayTicks = 0);  // one key per character
+// One key per character, each delayTicks after the one before.
+void PushText(std::string_view text, uint32_t delayTicks = 0);
 size_t KeysLeft();
 
 // BIOS key codes used by the tests.
@@ -38,7 +41,9 @@ constexpr uint16_t kHome = 0x4700, kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100
 constexpr uint16_t kIns = 0x5200, kDel = 0x5300, kF10 = 0x4400, kF1 = 0x3B00;
 uint16_t Ascii(char c);  // the BIOS code of an ordinary key
 
-// The virtual clock.
+// The virtual clock: Ticks() reads it; each Idle moves it one tick (whether or not a key is
+// waiting, so that a pause with keys typed ahead still ends); ReadKey moves it on to the moment
+// the next scripted key is due. Present and Tone take no time.
 uint32_t Now();
 
 // The screen. Text rows hold the raw code page 437 bytes, 80 per row, rows joined by '\n'.
@@ -46,7 +51,8 @@ std::string ScreenText();
 std::string RowText(int row);  // 1-based
 uint8_t CharAt(int row, int col);
 uint8_t AttrAt(int row, int col);
-// Attributes as two hex digits per cell, 80 cells per row, rows joined by '\n'.
+// Attributes as two upper-case hex digits per cell ("1E"), 80 cells per row, rows joined by
+// '\n'.
 std::string ScreenAttrs();
 
 struct Cursor {
