@@ -57,6 +57,11 @@ testing::AssertionResult FrameAt(const headless::Snapshot& screen, int top, int 
   return result;
 }
 
+const headless::Snapshot& LastWait(const headless::RunResult& run) {
+  // The final snapshot is the one taken at the exit.
+  return run.snapshots.size() > 1 ? run.snapshots[run.snapshots.size() - 2] : run.snapshots.back();
+}
+
 const headless::Snapshot* Find(const headless::RunResult& run, std::string_view text) {
   for (const headless::Snapshot& s : run.snapshots)
     if (s.text.find(text) != std::string::npos) return &s;

@@ -35,6 +35,8 @@ testing::AssertionResult ShowsTruncated(const headless::Snapshot& screen, int ro
 // The double-line frame with its corners at (top, left) and (bottom, right), in attr.
 testing::AssertionResult FrameAt(const headless::Snapshot& screen, int top, int left, int bottom,
                                  int right, int attr);
+// The last screen the program waited on before it ended.
+const headless::Snapshot& LastWait(const headless::RunResult& run);
 // The first snapshot in which some row contains text; nullptr when none does.
 const headless::Snapshot* Find(const headless::RunResult& run, std::string_view text);
 // Every cell cleared to blanks in attr.
