@@ -103,10 +103,16 @@ bool PrintFile() {
 enum class Next { kKeys, kDone, kFailed };
 
 Next PageDown() {
-  if (AtEndOfChunk() && !LastChunk() && !viewer::LoadNextChunk()) return Next::kFailed;
+  bool loaded = AtEndOfChunk() && !LastChunk();
+  if (loaded && !viewer::LoadNextChunk()) return Next::kFailed;
   int32_t d = V.count - V.top;
   if (d <= 42) {
-    if (LastChunk() ? d <= 22 : d < 22) return Next::kKeys;
+    if (LastChunk() ? d <= 22 : d < 22) {
+      // After a load the page is the one shown before, unless the chunk before held less
+      // than a page; then the lines it brought must be shown.
+      if (loaded) DrawPage();
+      return Next::kKeys;
+    }
     V.top = LastChunk() ? V.top + 21 : V.count - (kPageRows - 1);
   } else {
     V.top += 21;

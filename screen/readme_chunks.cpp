@@ -36,8 +36,10 @@ bool ReadChunk(int32_t from, int32_t limit, Kind kind, int32_t& boundary) {
       boundary = at;
       break;
     }
-    // Keys pressed while a later chunk loads would act on a page the user has not seen.
-    if (kind == Kind::kOther) FlushKeyboard();
+    // Keys pressed while a chunk loads would act on a page the user has not seen. The key loop
+    // drops them too before it waits; dropping them here as well keeps the keyboard buffer
+    // from filling during a long load.
+    FlushKeyboard();
     if (!(ok = ReadTextLine(file))) break;
     // A full store ends the chunk early at this line, which the next chunk then begins with.
     if (!StoreLine(CurrentLine.empty() ? std::string_view(" ") : std::string_view(CurrentLine))) {
