@@ -106,14 +106,14 @@ std::string ListHeader(std::string_view archiveName) {
 std::string ListEntry(const lzh::Entry& entry, bool fullPath) {
   std::string out;
   if (fullPath) {
-    out += entry.path;
+    out += Printable(entry.path);
     out += kEol;
     out.append(14, ' ');
   } else {
     const std::string_view name = BaseName(entry.path);
     const bool inDirectory = name.size() + 1 < entry.path.size();
     out += inDirectory ? "+ " : "  ";
-    out += name;
+    out += Printable(name);
     // A name longer than its 12 columns pushes the statistics to the right.
     if (name.size() < 12) out.append(12 - name.size(), ' ');
   }

@@ -32,8 +32,9 @@ bool OpenTemporaryBeside(std::string_view finalPath, std::string& tempPath, plat
 
 bool RenameOver(std::string_view temp, std::string_view final) {
   if (platform::Rename(temp, final)) return true;
-  // DOS refuses to rename onto an existing name.
-  if (!platform::FileExists(final) || !platform::Delete(final)) return false;
+  // DOS refuses to rename onto an existing name; whatever stands there (a file, or a link,
+  // which goes itself and leaves its target alone) is deleted first.
+  if (!platform::Delete(final)) return false;
   return platform::Rename(temp, final);
 }
 

@@ -13,6 +13,10 @@ void AppendNumber(std::string& out, uint32_t value, int width, char pad = ' ');
 // Appends four upper-case hexadecimal digits.
 void AppendHex4(std::string& out, uint16_t value);
 
+// The text with control characters shown as '?': stored names reach the terminal and the
+// listing file, where a CR, an escape sequence or a bell must not act.
+std::string Printable(std::string_view text);
+
 char UpperAscii(char c);
 char LowerAscii(char c);
 std::string UpperCase(std::string_view text);

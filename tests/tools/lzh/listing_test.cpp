@@ -140,6 +140,18 @@ TEST(Listing, TotalsStopAtTheLargestSize) {
   EXPECT_EQ(totals.count, 2u);
 }
 
+TEST(Listing, ControlCharactersCannotForgeLines) {
+  lzh::Entry entry = kHello;
+  entry.path = "A\r\n------\x1B[2J";
+  const std::string text = ListEntry(entry, true);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")),
+            "A?"
+            "?------?[2J");
+  EXPECT_EQ(ListEntry(entry, false).substr(0, 15),
+            "  A?"
+            "?------?[2J");
+}
+
 TEST(Listing, NoFileLineHasNoDashes) {
   EXPECT_EQ(ListNoFile(), "    no file\r\n");
 }

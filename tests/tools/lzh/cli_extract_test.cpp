@@ -1,0 +1,181 @@
+// lzh e / x / t: what is written where, name selection, /m /a /n, and the test command.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tool_harness.h"
+
+namespace lzhtest {
+namespace {
+namespace fs = std::filesystem;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+class Extraction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "work");
+    members_ = {
+        {"R\\READ.TXT", "top level read-me\r\n"},
+        {"R\\DOCS\\READ.TXT", "the documentation\r\n"},
+        {"R\\DOCS\\SUB\\DEEP.DAT", TextData(5000, 3)},
+        {"R\\EMPTY.DAT", ""},
+    };
+    members_[2].dosDateTime = DosDateTime(2001, 2, 3, 4, 5, 6);
+    WriteFile(dir_ / "PKG.LZH", Archive(members_));
+  }
+  // Drive C is the scratch directory; the tool runs in C:\WORK.
+  ToolRun Lzh(std::vector<std::string> args, const std::string& in = "work") {
+    return RunLzh(args, dir_ / in, {"DOS_DRIVES=C=" + dir_.path().string()});
+  }
+  Files Work() const { return TreeContents(dir_ / "work"); }
+
+  ScratchDir dir_;
+  std::vector<RawMember> members_;
+};
+
+TEST_F(Extraction, XRestoresTheStoredTree) {
+  const ToolRun run = Lzh({"x", "..\\PKG"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Work(), (Files{{"R/DOCS/READ.TXT", members_[1].data},
+                           {"R/DOCS/SUB/DEEP.DAT", members_[2].data},
+                           {"R/EMPTY.DAT", ""},
+                           {"R/READ.TXT", members_[0].data}}));
+  // Stamped with the stored date: 2001-02-03 04:05:06 (2-second steps), read as local (UTC).
+  struct stat info {};
+  ASSERT_EQ(stat((dir_ / "work/R/DOCS/SUB/DEEP.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, 981173106);
+  EXPECT_NE(run.out.find("R\\DOCS\\SUB\\DEEP.DAT"), std::string::npos) << run.out;
+}
+
+TEST_F(Extraction, EDropsTheDirectoriesAndWithX1KeepsThem) {
+  const ToolRun flat = Lzh({"e", "/m1", "C:\\PKG.LZH"});
+  EXPECT_EQ(flat.status, 0) << flat.err;
+  // Both READ.TXT land on one name; with /m1 the later entry wins.
+  EXPECT_EQ(
+      Work(),
+      (Files{{"DEEP.DAT", members_[2].data}, {"EMPTY.DAT", ""}, {"READ.TXT", members_[1].data}}));
+  ScratchDir other;
+  fs::create_directories(other / "w");
+  const ToolRun paths =
+      RunLzh({"e", "/x1", "C:\\PKG.LZH"}, other / "w",
+             {"DOS_DRIVES=D=" + other.path().string() + ";C=" + dir_.path().string()});
+  EXPECT_EQ(paths.status, 0) << paths.err;
+  EXPECT_EQ(TreeContents(other / "w").size(), 4u);
+  EXPECT_TRUE(fs::exists(other / "w/R/DOCS/SUB/DEEP.DAT"));
+}
+
+TEST_F(Extraction, InstallerCallExtractsTheOneEntryByItsFullPath) {
+  fs::create_directories(dir_ / "APP/DOCS");
+  const ToolRun run = Lzh({"e", "/p1m1c1a1n2", "C:\\PKG.LZH", "R\\DOCS\\READ.TXT"}, "APP/DOCS");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");  // /n2: nothing per file
+  EXPECT_EQ(TreeContents(dir_ / "APP"), (Files{{"DOCS/READ.TXT", members_[1].data}}));
+}
+
+TEST_F(Extraction, NameSelection) {
+  struct Case {
+    std::vector<std::string> args;
+    Files expected;
+  };
+  const std::string deep = members_[2].data;
+  const std::vector<Case> cases = {
+      // /p1 and a bare name: only a top-level entry, and there is none.
+      {{"x", "/p1", "..\\PKG", "READ.TXT"}, {}},
+      {{"x", "/p1", "..\\PKG", "r/read.txt"}, {{"R/READ.TXT", members_[0].data}}},
+      // Without /p1 a bare name matches in every directory.
+      {{"x", "..\\PKG", "read.txt"},
+       {{"R/DOCS/READ.TXT", members_[1].data}, {"R/READ.TXT", members_[0].data}}},
+      {{"x", "..\\PKG", "*.DAT"}, {{"R/DOCS/SUB/DEEP.DAT", deep}, {"R/EMPTY.DAT", ""}}},
+      {{"x", "..\\PKG", "R\\DOCS\\*"}, {{"R/DOCS/READ.TXT", members_[1].data}}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "work");
+    fs::create_directories(dir_ / "work");
+    const ToolRun run = Lzh(c.args);
+    EXPECT_EQ(Work(), c.expected) << c.args.back();
+    EXPECT_EQ(run.status, c.expected.empty() ? 1 : 0) << c.args.back() << run.err;
+  }
+}
+
+TEST_F(Extraction, ANameThatSelectsNothingIsReported) {
+  const ToolRun run = Lzh({"x", "..\\PKG", "R\\DEEP.DAT", "R\\READ.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("R\\DEEP.DAT"), std::string::npos) << run.err;
+  EXPECT_EQ(Work(), (Files{{"R/READ.TXT", members_[0].data}}));
+}
+
+TEST_F(Extraction, ExistingFilesFollowSwitchM) {
+  WriteFile(dir_ / "work/DEEP.DAT", "mine");
+  ToolRun run = Lzh({"e", "..\\PKG", "DEEP.DAT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("exists"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(dir_ / "work/DEEP.DAT"), "mine");
+  EXPECT_EQ(Lzh({"e", "/s1", "..\\PKG", "DEEP.DAT"}).err, "");  // /s1: no "skipped" message
+
+  run = Lzh({"e", "/m2", "..\\PKG", "DEEP.DAT"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir_ / "work/DEEP.DAT"), "mine");
+  EXPECT_EQ(ReadFile(dir_ / "work/DEEP.000"), members_[2].data);
+  run = Lzh({"e", "/m2", "..\\PKG", "DEEP.DAT"});
+  EXPECT_EQ(ReadFile(dir_ / "work/DEEP.001"), members_[2].data);
+
+  run = Lzh({"e", "/m1", "..\\PKG", "DEEP.DAT"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir_ / "work/DEEP.DAT"), members_[2].data);
+}
+
+TEST_F(Extraction, BaseDirectoryAfterTheArchive) {
+  const ToolRun run = Lzh({"x", "C:\\PKG", "C:\\OUT\\", "R\\READ.TXT"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(TreeContents(dir_ / "OUT"), (Files{{"R/READ.TXT", members_[0].data}}));
+  EXPECT_TRUE(Work().empty());
+}
+
+TEST(ExtractionAttributes, HiddenAndSystemEntriesNeedA1) {
+  ScratchDir dir;
+  RawMember hidden{"HIDDEN.SYS", "h"};
+  hidden.attribute = 0x22;
+  RawMember system{"SYSTEM.SYS", "s"};
+  system.attribute = 0x24;
+  RawMember plain{"PLAIN.TXT", "p"};
+  plain.attribute = 0x21;  // read-only is no reason to skip
+  WriteFile(dir / "A.LZH", Archive({hidden, system, plain}));
+  fs::create_directories(dir / "a0");
+  fs::create_directories(dir / "a1");
+  const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
+  EXPECT_EQ(RunLzh({"e", "..\\A"}, dir / "a0", env).status, 1);
+  EXPECT_EQ(TreeContents(dir / "a0"), (Files{{"PLAIN.TXT", "p"}}));
+  EXPECT_EQ(RunLzh({"e", "/a1", "..\\A"}, dir / "a1", env).status, 0);
+  EXPECT_EQ(TreeContents(dir / "a1").size(), 3u);
+}
+
+TEST_F(Extraction, TestCommandChecksEveryEntry) {
+  ToolRun run = Lzh({"t", "..\\PKG"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Tested    R/DOCS/SUB/DEEP.DAT\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("4 entries tested, no errors\r\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(Work().empty());
+
+  std::vector<RawMember> damaged = members_;
+  damaged[1].crc = Crc16(damaged[1].data) ^ 0x0100;
+  WriteFile(dir_ / "BAD.LZH", Archive(damaged));
+  run = Lzh({"t", "..\\BAD"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("R/DOCS/READ.TXT: CRC error"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("4 entries tested, 1 error\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Tested    R/DOCS/READ.TXT"), std::string::npos);
+}
+
+TEST_F(Extraction, N2SilencesThePerFileLines) {
+  EXPECT_NE(Lzh({"x", "..\\PKG"}).out, "");
+  fs::remove_all(dir_ / "work/R");
+  const ToolRun quiet = Lzh({"x", "-n2", "..\\PKG"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(Work().size(), 4u);
+}
+
+}  // namespace
+}  // namespace lzhtest

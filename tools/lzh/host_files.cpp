@@ -1,0 +1,154 @@
+// The host side of directory walking, file dates and link checks. DOS paths are resolved by the
+// host platform's own resolver, so these services see exactly the files that Open would.
+#include "tools/lzh/host_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/host/os_internal.h"
+#include "tools/lzh/report.h"
+#include "tools/lzh/text.h"
+
+namespace lzhtool {
+namespace {
+
+// DOS keeps 2-second steps from 1980 to 2107; times outside are held at the ends.
+uint32_t DosTimeOf(time_t when) {
+  struct tm local {};
+  if (localtime_r(&when, &local) == nullptr) return 0;
+  if (local.tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
+  if (local.tm_year > 207) return 0xFF9FBF7Du;          // 2107-12-31 23:59:58
+  const auto date =
+      static_cast<uint32_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  const auto time =
+      static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  return date << 16 | time;
+}
+
+bool HostPath(std::string_view dosPath, std::string& host) {
+  platform::host::DosPath resolved;
+  if (!platform::host::Resolve(dosPath, resolved)) return false;
+  host = resolved.host;
+  return true;
+}
+
+class Walker {
+ public:
+  Walker(bool withDirectories, std::vector<SourceFile>& out, int& skipped)
+      : withDirectories_(withDirectories), out_(out), skipped_(skipped) {}
+
+  // One directory: its files and subdirectories in name order, each subdirectory's contents
+  // right after it.
+  void Directory(const std::string& host, const std::string& dos, const std::string& stored) {
+    // <dirent.h> rather than <filesystem>: the latter brings locales and streams into a
+    // program that is meant to start fast.
+    DIR* directory = opendir(host.c_str());
+    if (directory == nullptr) {
+      Complain(dos, "cannot read the directory");
+      ++skipped_;
+      return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* item = readdir(directory)) {
+      const std::string_view name = item->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(directory);
+    // In the order of the stored (upper-case) names, whatever order the host lists them in.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return UpperCase(a) < UpperCase(b);
+    });
+    const std::string prefix = host == "/" ? host : host + "/";
+    for (const std::string& name : names) {
+      Item(prefix + name, dos + "\\" + name, stored + UpperCase(name));
+    }
+  }
+
+  void Item(const std::string& host, const std::string& dos, const std::string& stored) {
+    struct stat info {};
+    if (lstat(host.c_str(), &info) != 0) {
+      Complain(dos, "cannot be read");
+      ++skipped_;
+    } else if (S_ISLNK(info.st_mode)) {
+      Complain(dos, "symbolic link, not added");
+      ++skipped_;
+    } else if (S_ISDIR(info.st_mode)) {
+      if (withDirectories_) out_.push_back({dos, stored + "/", DosTimeOf(info.st_mtime), true});
+      Directory(host, dos, stored + "/");
+    } else if (!S_ISREG(info.st_mode)) {
+      Complain(dos, "not a regular file, not added");
+      ++skipped_;
+    } else if (info.st_size > 0x7FFFFFFF) {
+      Complain(dos, "larger than 2 GB, not added");
+      ++skipped_;
+    } else {
+      out_.push_back({dos, stored, DosTimeOf(info.st_mtime), false});
+    }
+  }
+
+ private:
+  bool withDirectories_;
+  std::vector<SourceFile>& out_;
+  int& skipped_;
+};
+
+}  // namespace
+
+bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
+                    int& skipped) {
+  platform::host::DosPath resolved;
+  struct stat info {};
+  if (!platform::host::Resolve(dosPath, resolved) || lstat(resolved.host.c_str(), &info) != 0) {
+    Complain(dosPath, "not found");
+    return false;
+  }
+  // The DOS path again, as the host spells it, so that every name below it resolves directly.
+  std::string dos(1, static_cast<char>('A' + resolved.drive));
+  dos += ":";
+  for (const std::string& part : resolved.parts) dos += "\\" + part;
+  if (resolved.parts.empty()) dos += "\\";
+  Walker walker(withDirectories, out, skipped);
+  if (resolved.parts.empty()) {
+    // A drive root has no name of its own: what it holds is stored from the top.
+    walker.Directory(resolved.host, dos.substr(0, 2), "");
+    return true;
+  }
+  walker.Item(resolved.host, dos, UpperCase(resolved.parts.back()));
+  return true;
+}
+
+uint32_t FileDosTime(std::string_view dosPath) {
+  std::string host;
+  struct stat info {};
+  if (!HostPath(dosPath, host) || stat(host.c_str(), &info) != 0) return 0;
+  return DosTimeOf(info.st_mtime);
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  std::string hostA, hostB;
+  struct stat infoA {
+  }, infoB{};
+  return HostPath(a, hostA) && HostPath(b, hostB) && stat(hostA.c_str(), &infoA) == 0 &&
+         stat(hostB.c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+         infoA.st_ino == infoB.st_ino;
+}
+
+bool LinkOnPath(std::string_view relativeDosPath) {
+  platform::host::DosPath resolved;
+  if (!platform::host::Resolve(relativeDosPath, resolved)) return false;
+  const size_t below =
+      static_cast<size_t>(std::count(relativeDosPath.begin(), relativeDosPath.end(), '\\') + 1);
+  const platform::host::Drive& drive = platform::host::Drives().drives[resolved.drive];
+  const size_t count = resolved.parts.size();
+  for (size_t i = count >= below ? count - below + 1 : 1; i <= count; ++i) {
+    struct stat info {};
+    const std::string host = platform::host::HostPathOf(drive, resolved.parts, i);
+    if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return true;
+  }
+  return false;
+}
+
+}  // namespace lzhtool
