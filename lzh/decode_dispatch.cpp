@@ -106,7 +106,11 @@ DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize, uint
                     ByteSink& sink, uint16_t& crc) {
   crc = 0;
   const MethodSpec* spec = FindSpec(method);
-  if (spec == nullptr) return DecodeStatus::kUnsupportedMethod;
+  if (spec == nullptr) {
+    // Stepping over the data lets a reader of a plain stream go on to the next member.
+    SkipData(source, packedSize);
+    return DecodeStatus::kUnsupportedMethod;
+  }
   if (spec->kind == Kind::kStored) return CopyStored(source, packedSize, originalSize, sink, crc);
   if (spec->kind == Kind::kDirectory && originalSize != 0) return DecodeStatus::kCorrupt;
   // Empty members of a compressing method exist (LHarc wrote them); they have nothing to decode.
