@@ -102,11 +102,11 @@ TEST_F(ViewerTest, ShortChunkReachedBackwardsStartsAtItsFirstLine) {
   }
   UseFile(bytes);
   Repeat(kPgDn, 23);
-  Keys({kDown, kDown, kUp, kUp, kDown, kPgUp, kPgDn, kEsc});
+  Keys({kPgDn, kDown, kUp, kUp, kDown, kPgUp, kPgDn, kEsc});
   Run();
   ASSERT_EQ(result_.status, 0) << result_.errorOutput;
   ExpectPage(After(23), 480);
-  ExpectPage(After(24), 481);
+  ExpectPage(After(24), 481);  // 22 lines below the top of a chunk not the last: one line on
   ExpectPage(After(25), 482);
   ExpectPage(After(26), 481);
   // Up from the top of the chunk: the chunk before holds only line 502.
