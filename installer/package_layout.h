@@ -9,7 +9,9 @@ namespace layout {
 // The stub's patch record: magic, the package's 12-character file name (blank-padded), the
 // stub's length (signed 32-bit little-endian), 8 reserved zero bytes. The builder finds the
 // one occurrence of the magic and fills in the name and the length.
-constexpr char kPatchMagic[] = "ZPKSTUB1";
+// inline: emitted only where it is used, so the stub, which never uses it, holds the magic
+// only in its record, even in unoptimised builds.
+inline constexpr char kPatchMagic[] = "ZPKSTUB1";
 constexpr int kPatchMagicLength = 8;
 constexpr int kPatchNameOffset = 8;
 constexpr int kPatchNameLength = 12;
