@@ -201,6 +201,9 @@ TEST_F(CommandTest, CopyToThePrinterAppendsToDosPrnAndSaysNothingToNul) {
       &status);
   EXPECT_EQ(said, "11");  // the messages went to NUL, not to the screen
   EXPECT_EQ(ReadHostFile(printer), "line one\r\nline two\r\nline one\r\nline two\r\n");
+  ASSERT_TRUE(platform::RunCommand("TOOL printed > PRN"));
+  EXPECT_NE(ReadHostFile(printer).find("line two\r\nprogram="), std::string::npos);
+  EXPECT_TRUE(Has(ReadHostFile(printer), "arg=printed"));
   EXPECT_FALSE(HostExists(Host("c/Target/NUL")));
   EXPECT_FALSE(HostExists(Host("c/Target/PRN")));
 }

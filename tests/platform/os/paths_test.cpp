@@ -1,4 +1,5 @@
 // DOS paths through the drive map, the current drive and the current directory of each drive.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -217,6 +218,21 @@ TEST_F(PathsTest, StartsOnTheDriveThatHoldsTheWorkingDirectory) {
     });
     EXPECT_NE(report.find("dir=" + c.expected + "\n"), std::string::npos) << report;
   }
+}
+
+TEST_F(PathsTest, AMalformedMapAtStartEndsTheProgramWithAMessage) {
+  int status = 0;
+  std::string out = InChild(
+      [] {
+        setenv("DOS_DRIVES", "C=relative/dir", 1);
+        int err = open("/dev/null", O_WRONLY);
+        dup2(err, 2);
+        execl(OS_PROBE, OS_PROBE, nullptr);
+        return std::string("exec failed");
+      },
+      &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.find("dir="), std::string::npos) << out;  // it used no drive at all
 }
 
 TEST_F(PathsTest, FreeBytesOfMissingDrivesAndTheOverride) {
