@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
 #include "platform/platform.h"
 
@@ -93,10 +94,16 @@ void WaitFor(pid_t pid) {
 }
 
 bool SpawnAndWait(const std::string& program, const std::vector<std::string>& args, ChildIo io) {
+  // The console lends the terminal to the child in its normal modes and takes it back after.
+  auto around = Hooks().aroundChild;
+  if (around) around(true);
   pid_t pid = -1;
-  if (!Spawn(program, args, io, pid)) return false;
-  WaitFor(pid);
-  return true;
+  bool started = Spawn(program, args, io, pid);
+  if (started) WaitFor(pid);
+  int16_t code = LastError();
+  if (around) around(false);
+  SetError(code);
+  return started;
 }
 
 }  // namespace platform::host

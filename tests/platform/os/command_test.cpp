@@ -281,6 +281,29 @@ TEST_F(CommandTest, BatchFilesRunTheirLinesWithArguments) {
   EXPECT_TRUE(platform::RunCommand("LOOP"));
 }
 
+std::string aroundLog;
+
+void LogAround(bool starting) {
+  int fd = open(aroundLog.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+  std::string line = starting ? "lend\n" : "take back\n";
+  EXPECT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  close(fd);
+}
+
+TEST_F(CommandTest, TheConsoleIsLentAroundEachChildOnly) {
+  aroundLog = Host("c/Target/LOG.TXT");
+  platform::host::Hooks().aroundChild = LogAround;
+  WriteHostFile(Host("c/Target/A.TXT"), "a");
+  ASSERT_TRUE(platform::RunCommand("TOOL inside >> LOG.TXT"));
+  ASSERT_TRUE(platform::RunCommand("COPY A.TXT B.TXT > NUL"));  // no child: nothing to lend
+  EXPECT_FALSE(platform::RunCommand("MISSING"));
+  std::string log = ReadHostFile(aroundLog);
+  EXPECT_EQ(log.substr(0, 5), "lend\n");
+  EXPECT_NE(log.find("arg=inside\n"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 10), "take back\n");
+  EXPECT_EQ(log.find("lend", 1), std::string::npos) << log;
+}
+
 TEST_F(CommandTest, TheHookStandsInForTheInterpreter) {
   static std::string seen;
   platform::host::Hooks().runCommand = [](std::string_view line) {
