@@ -24,7 +24,8 @@ enum class DecodeStatus {
 const char* DecodeStatusText(DecodeStatus status);
 
 // Decodes packedSize bytes from source into exactly originalSize bytes to sink, and the CRC-16
-// of what came out. Works through fixed windows; never holds the whole member.
+// of what came out. Works through fixed windows; never holds the whole member. After kOk and
+// kUnsupportedMethod the source stands at the end of the packed data (the next header).
 DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize,
                     uint32_t originalSize, ByteSink& sink, uint16_t& crc);
 

@@ -32,7 +32,7 @@ class MemorySource : public lzh::ByteSource {
       : data_(data), chunk_(chunk) {}
   int32_t Read(uint8_t* buffer, uint32_t count) override {
     size_t n = std::min<size_t>({count, chunk_, data_.size() - pos_});
-    std::memcpy(buffer, data_.data() + pos_, n);
+    if (n > 0) std::memcpy(buffer, data_.data() + pos_, n);
     pos_ += n;
     return static_cast<int32_t>(n);
   }
