@@ -80,6 +80,10 @@ struct Snapshot {
   uint32_t tick = 0;
 };
 const std::vector<Snapshot>& Snapshots();
+// Off: no snapshots are taken while the program waits (the one at Exit still is), so that a
+// long run, such as a benchmark paging through a large file, holds only the program's own
+// memory. Reset turns them on again.
+void KeepSnapshots(bool keep);
 
 // When false (the default) RunCommand really runs the line (the archiver, COPY ...); when true
 // it only records it and succeeds.

@@ -29,6 +29,7 @@ struct Machine {
   int32_t freeMemory = 0;
   std::array<int32_t, 26> freeBytes{};
   bool recordCommandsOnly = false;
+  bool keepSnapshots = true;
   Events events;
   std::vector<Snapshot> snapshots;
   std::deque<ScriptedKey> script;

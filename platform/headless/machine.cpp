@@ -119,6 +119,7 @@ void Reset() {
   m.freeMemory = internal::kDefaultFreeMemory;
   m.freeBytes.fill(-1);
   m.recordCommandsOnly = false;
+  m.keepSnapshots = true;
   m.events = Events{};
   m.snapshots.clear();
   m.script.clear();
@@ -142,6 +143,10 @@ void SetFreeBytes(char drive, int32_t bytes) {
   char upper = drive >= 'a' && drive <= 'z' ? static_cast<char>(drive - 'a' + 'A') : drive;
   if (upper < 'A' || upper > 'Z') return;
   M().freeBytes[upper - 'A'] = bytes < 0 ? -1 : bytes;
+}
+
+void KeepSnapshots(bool keep) {
+  M().keepSnapshots = keep;
 }
 
 void SetRecordCommandsOnly(bool recordOnly) {

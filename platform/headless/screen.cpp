@@ -43,6 +43,7 @@ void Capture() {
 
 void CaptureIfChanged() {
   Machine& m = M();
+  if (!m.keepSnapshots) return;
   if (std::memcmp(m.lastCaptured.data(), m.video, platform::kVideoBytes) != 0) Capture();
 }
 
