@@ -206,6 +206,7 @@ int main() {
     ok &= Report(
         polling ? "KeyAvailable/Idle loop (editor, viewer), % of a core" : "ReadKey, % of a core",
         100.0 * cpu / wall, "%", 1);
+    if (polling) std::printf("  (91 ticks of the PC clock took %.2f s; 5.00 s expected)\n", wall);
   }
   return ok ? 0 : 1;
 }
