@@ -101,6 +101,10 @@ void Load(DriveTable& table) {
     Fail("DOS_DRIVES is not a drive map such as C=/home/ann/dos;D=/media/stick");
   }
   PlaceAtWorkingDirectory(table);
+  // Started outside every drive: the process moves to where DOS now stands, so that a child
+  // started later begins there too.
+  const Drive& drive = table.drives[table.current];
+  if (chdir(HostPathOf(drive, drive.dir, drive.dir.size()).c_str()) != 0) return;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   platform::CurrentDirectory(dir);
   report += "dir=" + dir + "\n";
   report += "drives=" + platform::GetEnv("DOS_DRIVES") + "\n";
+  char cwd[4096];
+  report += "cwd=" + std::string(getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
   platform::WriteOut(report);
   if (argc > 1 && std::string(argv[1]) == "cat") {
     char buffer[4096];

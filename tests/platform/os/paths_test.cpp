@@ -195,13 +195,17 @@ TEST_F(PathsTest, StartsOnTheDriveThatHoldsTheWorkingDirectory) {
     std::string map;
     std::string cwd;
     std::string expected;
+    std::string movedTo;  // the working directory once the program has started
   };
   const Case cases[] = {
-      {"C=" + Host("c") + ";D=" + Host("d"), Host("d/Docs/Deep"), "D:\\Docs\\Deep"},
-      {"C=" + Host("c") + ";D=" + Host("d"), Host("c"), "C:\\"},
-      {"D=" + Host("d") + ";C=" + Host("c"), Host("e_gone"), "D:\\"},     // outside: first listed
-      {"C=" + root_ + ";D=" + Host("d"), Host("d/Docs"), "C:\\d\\Docs"},  // overlap: first wins
-      {"", Host("c/Games"), "C:\\"},
+      {"C=" + Host("c") + ";D=" + Host("d"), Host("d/Docs/Deep"), "D:\\Docs\\Deep",
+       Host("d/Docs/Deep")},
+      {"C=" + Host("c") + ";D=" + Host("d"), Host("c"), "C:\\", Host("c")},
+      // Outside every drive: the first one listed, and the process goes there.
+      {"D=" + Host("d") + ";C=" + Host("c"), Host("e_gone"), "D:\\", Host("d")},
+      // Overlapping drives: the first listed wins.
+      {"C=" + root_ + ";D=" + Host("d"), Host("d/Docs"), "C:\\d\\Docs", Host("d/Docs")},
+      {"", Host("c/Games"), "C:\\", Host("c/Games")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map + " in " + c.cwd);
@@ -217,6 +221,7 @@ TEST_F(PathsTest, StartsOnTheDriveThatHoldsTheWorkingDirectory) {
       return std::string("exec failed");
     });
     EXPECT_NE(report.find("dir=" + c.expected + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("cwd=" + c.movedTo + "\n"), std::string::npos) << report;
   }
 }
 
