@@ -73,10 +73,6 @@ bool Parse(std::string_view line, CommandLine& command) {
   return true;
 }
 
-void Say(const CommandContext& context, std::string_view text) {
-  WriteAll(context.out, std::string(text) + "\r\n");
-}
-
 // Where the output of a command goes: the caller's, a file, a device.
 struct Output {
   int fd = -1;

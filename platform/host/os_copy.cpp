@@ -13,10 +13,6 @@
 namespace platform::host {
 namespace {
 
-void Say(const CommandContext& context, std::string_view text) {
-  WriteAll(context.out, std::string(text) + "\r\n");
-}
-
 std::string FindOnPath(std::string_view program) {
   std::string path = GetEnv("PATH");
   size_t start = 0;
@@ -100,6 +96,10 @@ bool OpenDestination(const std::string& name, const struct stat& from, std::stri
 }
 
 }  // namespace
+
+void Say(const CommandContext& context, std::string_view text) {
+  WriteAll(context.out, std::string(text) + "\r\n");
+}
 
 bool OpenPrinter(Printer& printer) {
   std::string file = GetEnv("DOS_PRN");

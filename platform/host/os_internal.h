@@ -117,6 +117,8 @@ struct CommandContext {
   int depth = 0;  // batch files calling batch files
 };
 bool RunBuiltIn(std::string_view line, const CommandContext& context);
+// A message of the interpreter, as a DOS text line on the command's output.
+void Say(const CommandContext& context, std::string_view text);
 // The COPY command; its messages go to the command's output, as COMMAND.COM's do.
 void CopyCommand(const std::vector<std::string>& args, const CommandContext& context);
 
