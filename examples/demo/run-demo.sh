@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the sample package into a fresh ./demo folder of the project and starts it there in
 # the terminal. DOS_DRIVES is unset, so drive C is that folder: the installer proposes C:\DEMO,
-# Return installs the product into demo/DEMO and offers to start its program.
+# Return (and y to create the directory) installs the product into demo/DEMO, and after the
+# read-me it offers to start the sample program.
 #   usage: examples/demo/run-demo.sh BIN_DIR    (BIN_DIR holds mkpackage, stub and lzh)
 set -euo pipefail
 bin=$(cd "${1:?usage: run-demo.sh BIN_DIR}" && pwd)

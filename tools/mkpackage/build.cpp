@@ -128,7 +128,9 @@ bool PatchStub(std::string& stub, const std::string& packageName, std::vector<st
   uint32_t recorded = 0;
   for (int i = 3; i >= 0; --i)
     recorded = recorded << 8 | static_cast<uint8_t>(stub[at + layout::kPatchLengthOffset + i]);
-  if (recorded != 0 && recorded != stub.size()) {
+  // An unpatched stub carries the length -1 (or 0); any other length not its own means the
+  // file is a package already, and packaging it again would bury the first one inside.
+  if (recorded != 0 && recorded != 0xFFFFFFFF && recorded != stub.size()) {
     errors.push_back("stub " + stubName + ": already a package (its record gives a stub of " +
                      std::to_string(recorded) + " bytes, the file has " +
                      std::to_string(stub.size()) + ")");

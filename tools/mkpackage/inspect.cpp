@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "installer/package_layout.h"
 #include "lzh/header.h"
 #include "tools/mkpackage/archive_reader.h"
 #include "tools/mkpackage/commands.h"
@@ -85,7 +86,7 @@ int Inspect(const std::string& package) {
       Place("read-me", *view.readme);
     else if (located)
       std::printf("  %-21s none\n", "read-me");
-    if (view.configBytes.size() >= 198) PrintRecord(view.record);
+    if (view.configBytes.size() >= static_cast<size_t>(layout::kDirList)) PrintRecord(view.record);
   }
   if (located) {
     std::vector<lzh::Entry> entries;

@@ -80,7 +80,8 @@ std::string FakeStub() {
   for (int i = 0; i < 3000; ++i) stub += static_cast<char>('a' + i % 26);
   stub += "ZPKSTUB1";
   stub += std::string(12, ' ');
-  stub += std::string(12, '\0');
+  stub += std::string(4, '\xFF');  // the length of a stub that was never patched
+  stub += std::string(8, '\0');
   for (int i = 0; i < 1000; ++i) stub += static_cast<char>(i * 7);
   return stub;
 }

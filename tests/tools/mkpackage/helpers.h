@@ -38,7 +38,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult Mkpackage(const std::vector<std::string>& args, const fs::path& cwd = {});
 std::string MkpackagePath();
 
-// A stand-in for the installer: filler, the patch record with nothing patched, more filler.
+// A stand-in for the installer: filler, the patch record as the installer leaves it unpatched
+// (blank name, length -1), more filler.
 std::string FakeStub();
 std::string FakeArchiver();
 

@@ -305,7 +305,7 @@ TEST(Refuses, StubsThatAreNotTheInstaller) {
   };
   std::string twice = FakeStub() + FakeStub();
   std::string packaged = FakeStub();
-  packaged[packaged.find("ZPKSTUB1") + 20] = 1;  // a stub length that is not this file's
+  packaged.replace(packaged.find("ZPKSTUB1") + 20, 4, std::string("\x10\x00\x00\x00", 4));
   for (const auto& [stub, expected] : std::vector<Case>{{"MZ no record here", "no patch record"},
                                                         {twice, "more than one ZPKSTUB1"},
                                                         {packaged, "already a package"}}) {
