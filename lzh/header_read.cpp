@@ -15,6 +15,8 @@ constexpr uint32_t kMaxPath = 4096;
 constexpr uint32_t kMaxExtensions = 0x100000;
 constexpr uint16_t kUnixTypeMask = 0xF000;
 constexpr uint16_t kUnixSymlink = 0xA000;
+constexpr uint8_t kOsk = 'K';
+constexpr uint8_t kLhark = ' ';
 
 uint32_t Le16(const uint8_t* p) {
   return p[0] | static_cast<uint32_t>(p[1]) << 8;
@@ -206,6 +208,13 @@ void MarkDirectoryOrLink(Entry& entry) {
   }
 }
 
+// LHARK marks its archives with OS ID ' ' and calls its own, different method -lh7-; renamed, it
+// is reported as the method we do not have rather than decoded into garbage.
+void TakeOsId(uint8_t osId, Entry& entry) {
+  entry.osId = osId;
+  if (osId == kLhark && std::string_view(entry.method) == "-lh7-") entry.method[3] = 'k';
+}
+
 void TakeCommonFields(const uint8_t* base, Entry& entry) {
   for (int i = 0; i < 5; ++i) entry.method[i] = static_cast<char>(base[2 + i]);
   entry.method[5] = '\0';
@@ -251,7 +260,7 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   // Level 1: name, CRC and OS ID, then the first extended header's size as the base's last bytes.
   if (afterName + 5 > baseSize) return HeaderStatus::kBadHeader;
   entry.crc = static_cast<uint16_t>(Le16(base + afterName));
-  entry.osId = base[afterName + 2];
+  TakeOsId(base[afterName + 2], entry);
   uint32_t skipSize = entry.packedSize;
   Extensions ext;
   uint32_t limit = skipSize < kMaxExtensions ? skipSize : kMaxExtensions;
@@ -281,10 +290,13 @@ HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   TakeCommonFields(base, entry);
   entry.dosDateTime = DosFromUnix(Le32(base + 15));
   entry.crc = static_cast<uint16_t>(Le16(base + 21));
-  entry.osId = base[23];
+  TakeOsId(base[23], entry);
   Extensions ext;
   uint32_t first = level3 ? Le32(base + 28) : Le16(base + 24);
-  status = ReadExtensions(in, first, level3 ? 4 : 2, headerSize - baseSize, entry, ext);
+  // OS-9/68k's LHa states level 2 sizes 2 bytes short; its chain may run that far past them.
+  uint32_t slack = !level3 && entry.osId == kOsk ? 2 : 0;
+  status = ReadExtensions(in, first, level3 ? 4 : 2, headerSize + slack - baseSize, entry, ext);
+  if (in.Consumed() > headerSize) headerSize = in.Consumed();
   // What follows the chain up to the stated size is padding (so that no header starts with 0).
   if (status == HeaderStatus::kOk) status = in.Skip(headerSize - in.Consumed());
   if (status != HeaderStatus::kOk) return status;

@@ -28,6 +28,8 @@ struct HeaderSpec {
   std::vector<Ext> exts;
   bool headerCrc = true;    // add an 0x00 extension (levels 1 to 3)
   std::string level0Extra;  // bytes after the CRC in a level 0 header
+  uint8_t osId = 'M';
+  int sizeError = 0;  // added to the stated level 2 header size
 };
 
 inline void Put16(Bytes& b, uint32_t v) {
@@ -88,13 +90,13 @@ inline Bytes BuildHeader(const HeaderSpec& spec) {
     h.push_back(static_cast<uint8_t>(spec.name.size()));
     PutText(h, spec.name);
     Put16(h, spec.crc);
-    h.push_back('M');
+    h.push_back(spec.osId);
     Put16(h, firstSize());
     h[0] = static_cast<uint8_t>(h.size() - 2);
     FixChecksum(h);
   } else {
     Put16(h, spec.crc);
-    h.push_back('M');
+    h.push_back(spec.osId);
     if (spec.level == 3) Put32(h, 0);  // total size, below
     putSize(h, firstSize());
   }
@@ -109,8 +111,9 @@ inline Bytes BuildHeader(const HeaderSpec& spec) {
   }
   if (spec.level == 2) {
     if ((h.size() & 0xFF) == 0) h.push_back(0);  // no header may start with a 0 byte
-    h[0] = static_cast<uint8_t>(h.size());
-    h[1] = static_cast<uint8_t>(h.size() >> 8);
+    const auto stated = static_cast<uint32_t>(static_cast<int>(h.size()) + spec.sizeError);
+    h[0] = static_cast<uint8_t>(stated);
+    h[1] = static_cast<uint8_t>(stated >> 8);
   } else if (spec.level == 3) {
     h[0] = 4;
     h[1] = 0;

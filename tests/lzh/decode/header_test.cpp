@@ -267,6 +267,36 @@ TEST(Header, Level0Variants) {
   EXPECT_EQ(e.path, "link");
 }
 
+// Quirks of two makers: OS-9/68k's LHa states level 2 sizes 2 bytes short, and LHARK (OS ID ' ')
+// has a -lh7- of its own that must not go to the -lh7- decoder.
+TEST(Header, MakerQuirks) {
+  HeaderSpec osk;
+  osk.level = 2;
+  osk.osId = 'K';
+  osk.sizeError = -2;
+  osk.exts = {{0x01, "OSK.TXT"}};
+  Bytes h = BuildHeader(osk);
+  Entry e;
+  ASSERT_EQ(Read(h, e), HeaderStatus::kOk);
+  EXPECT_EQ(e.path, "OSK.TXT");
+  EXPECT_EQ(e.dataOffset, h.size());
+  osk.osId = 'M';
+  EXPECT_EQ(Read(BuildHeader(osk), e), HeaderStatus::kBadHeader);
+
+  for (int level : {1, 2}) {
+    HeaderSpec lhark;
+    lhark.level = level;
+    lhark.osId = ' ';
+    lhark.method = "-lh7-";
+    lhark.exts = {{0x01, "ARK.TXT"}};
+    ASSERT_EQ(Read(BuildHeader(lhark), e), HeaderStatus::kOk);
+    EXPECT_EQ(lzh::MethodFromId(e.method), lzh::Method::kUnsupported) << e.method;
+    lhark.osId = 'M';
+    ASSERT_EQ(Read(BuildHeader(lhark), e), HeaderStatus::kOk);
+    EXPECT_STREQ(e.method, "-lh7-");
+  }
+}
+
 // Level 1 counts the extended headers into the skip size; two members must follow each other.
 TEST(Header, ConsecutiveMembers) {
   HeaderSpec first;
