@@ -32,7 +32,8 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs program with args (no shell), optionally in cwd, with stdin from /dev/null.
+// Runs program with args (no shell), optionally in cwd, with stdin from /dev/null and without
+// DOS_DRIVES, so that drive C is the directory it runs in.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const fs::path& cwd = {});
 RunResult Mkpackage(const std::vector<std::string>& args, const fs::path& cwd = {});

@@ -226,3 +226,39 @@ TEST(Progress, ABarOnATerminalUnlessQuiet) {
 
 }  // namespace
 }  // namespace mkpackage_test
+
+namespace mkpackage_test {
+namespace {
+
+// The real installer carries its patch record once and unpatched; the real archiver lists the
+// archive in the form the installer reads and finds every CRC right.
+TEST(RealPrograms, PackageOfTheRealStubAndArchiver) {
+#if defined(REAL_STUB) && defined(REAL_LZH)
+  TempDir dir;
+  WriteFile(dir / "product" / "GO.EXE", "#!/bin/sh\necho installed\n");
+  WriteFile(dir / "product" / "DOCS" / "A.TXT", std::string(30000, 'a'));
+  fs::create_directories(dir / "product" / "EMPTY");
+  fs::path package = dir / "GO.EXE";
+  RunResult built = Mkpackage({(dir / "product").string(), "-o", package.string(), "--product",
+                               "Go", "--default-dir", "C:\\GO", "--start", "GO", "--stub",
+                               REAL_STUB, "--archiver", REAL_LZH});
+  ASSERT_EQ(built.status, 0) << built.err;
+  RunResult verified = Mkpackage({"verify", package.string()});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  Inspected view = ParseInspect(Mkpackage({"inspect", package.string()}).out);
+  EXPECT_EQ(view.fields["StubLength"], std::to_string(fs::file_size(REAL_STUB)));
+  auto [offset, length] = view.segments.at("archive");
+  WriteFile(dir / "CUT.LZH", ReadFile(package).substr(offset, length));
+  // The archiver takes DOS paths (a leading / is a switch): it runs where the archive lies.
+  RunResult listed = RunProgram(REAL_LZH, {"l", "/x1", "CUT.LZH"}, dir.path());
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  for (const char* path : {"GO/GO.EXE\r\n", "GO/DOCS/A.TXT\r\n", "GO/EMPTY/~EMPTY.DIR\r\n"})
+    EXPECT_NE(listed.out.find(path), std::string::npos) << path << " not in\n" << listed.out;
+  EXPECT_EQ(RunProgram(REAL_LZH, {"t", "CUT.LZH"}, dir.path()).status, 0);
+#else
+  GTEST_SKIP() << "the stub and the archiver are not part of this build";
+#endif
+}
+
+}  // namespace
+}  // namespace mkpackage_test
