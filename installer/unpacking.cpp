@@ -9,6 +9,7 @@
 #include "installer/screens.h"
 #include "installer/state.h"
 #include "installer/steps.h"
+#include "installer/validation.h"
 #include "platform/platform.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
@@ -66,11 +67,15 @@ ListingLine CollectLayout(ArchiveLayout& archive) {
   return line;
 }
 
+// A directory whose parent holds no file of its own has no entry for that parent, so every
+// level of each directory is created; the levels that exist fail and are passed over.
 void CreateArchiveDirs(const ArchiveLayout& archive) {
-  HandlerInForce = Handler::kSkip;  // a directory that cannot be created is passed over
+  HandlerInForce = Handler::kSkip;
   if (platform::ChangeDirectory("\\"))
     for (const std::string& dir : archive.targetDirs)
-      if (dir.size() > 3 && !platform::MakeDirectory(dir)) Failed();
+      if (dir.size() > 3)
+        for (const std::string& level : DirectoryLevels(dir))
+          if (!platform::MakeDirectory(level)) Failed();
   HandlerInForce = Handler::kDiskError;
 }
 

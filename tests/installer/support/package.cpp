@@ -180,17 +180,15 @@ std::string Listing(const std::vector<std::string>& names) {
 }
 
 std::string FakeArchiver(const std::string& listingPath, const std::string& logPath) {
-  return "#!/bin/sh\n"
-         "echo \"$(pwd)|$*\" >> '" +
-         logPath +
-         "'\n"
-         "case \"$1\" in\n"
-         "  l) cat '" +
-         listingPath +
-         "' ;;\n"
-         "  e) name=$(printf '%s' \"$4\" | sed 's/.*\\\\//'); printf 'extracted %s' \"$4\" > "
-         "\"$name\" ;;\n"
-         "esac\n";
+  std::string script = "#!/bin/sh\n";
+  script += "echo \"$(pwd)|$*\" >> '" + logPath + "'\n";
+  script += "case \"$1\" in\n";
+  script += "  l) cat '" + listingPath + "'; cp ~PACK1.LZH '" + logPath + ".pack'; cp ~LHA.EXE '" +
+            logPath + ".lha' ;;\n";
+  script += "  e) name=$(printf '%s' \"$4\" | sed 's/.*\\\\//')\n";
+  script += "     printf 'extracted %s' \"$4\" > \"$name\" ;;\n";
+  script += "esac\n";
+  return script;
 }
 
 headless::RunResult RunInstaller(int timeoutSeconds) {

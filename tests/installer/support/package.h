@@ -60,7 +60,8 @@ void PlacePackage(const std::string& dir, const Package& package,
 
 // The archiver's listing of entries with these stored names, in the form "l /x1" writes.
 std::string Listing(const std::vector<std::string>& names);
-// A stand-in archiver, a shell script: "l" prints the listing file; "e" creates the named
+// A stand-in archiver, a shell script: "l" prints the listing file and copies ~PACK1.LZH and
+// ~LHA.EXE as it finds them to logPath + ".pack" and ".lha"; "e" creates the named
 // entry's file in the current directory holding "extracted <name>"; every run appends
 // "<current directory>|<arguments>" to the log.
 std::string FakeArchiver(const std::string& listingPath, const std::string& logPath);
