@@ -95,7 +95,7 @@ class OutputSink final : public lzh::ByteSink {
   OutputFile& out_;
 };
 
-// Counts and checks what the decoder writes, keeping none of it.
+// Counts what the decoder writes, keeping none of it: verify wants only the CRC.
 class DiscardSink final : public lzh::ByteSink {
  public:
   bool Write(const uint8_t*, uint32_t count) override {
