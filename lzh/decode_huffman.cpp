@@ -39,7 +39,7 @@ bool HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
     uint16_t* slot = &table_[c >> (len - tableBits_)];
     for (int bit = static_cast<int>(len - tableBits_) - 1; bit >= 0; --bit) {
       if (*slot == kInvalid) {
-        if (nodes >= symbols_) return false;
+        if (nodes >= nodes_) return false;
         tree_[2 * nodes] = tree_[2 * nodes + 1] = static_cast<uint16_t>(kInvalid);
         *slot = static_cast<uint16_t>(kNode | nodes++);
       }

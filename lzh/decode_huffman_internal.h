@@ -10,13 +10,17 @@ namespace lzh {
 
 // Decodes through a table indexed by the next tableBits bits; the rare longer codes continue in a
 // small tree below their table entry. The caller provides the storage, so that the tables of a
-// decoder live in one allocation: table has 1 << tableBits entries, tree 2 * symbols.
+// decoder live in one allocation: table has 1 << tableBits entries, tree 2 * TreeNodes(symbols).
 class HuffmanTable {
  public:
   HuffmanTable(uint16_t* table, unsigned tableBits, uint16_t* tree, unsigned symbols)
-      : table_(table), tree_(tree), tableBits_(tableBits), symbols_(symbols) {}
+      : table_(table), tree_(tree), tableBits_(tableBits), nodes_(TreeNodes(symbols)) {}
 
-  // Codes from lengths[0..count) (count at most symbols, lengths at most 16). False for lengths
+  // Long codes are consecutive, so below the table they need at most one node per code plus the
+  // two boundary paths, even when the code is incomplete.
+  static constexpr unsigned TreeNodes(unsigned symbols) { return symbols + 16; }
+
+  // Codes from lengths[0..count) (lengths at most 16). False for lengths
   // that no prefix code has (over-subscribed); an incomplete code is accepted, and its missing
   // codes decode as an error.
   bool Build(const uint8_t* lengths, unsigned count);
@@ -48,7 +52,7 @@ class HuffmanTable {
   uint16_t* table_;
   uint16_t* tree_;
   unsigned tableBits_;
-  unsigned symbols_;
+  unsigned nodes_;
 };
 
 }  // namespace lzh

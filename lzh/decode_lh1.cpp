@@ -102,7 +102,7 @@ struct AdaptiveTree {
 struct Lh1State {
   AdaptiveTree tree;
   uint16_t posTable[256];
-  uint16_t posTree[2 * kPositionCodes];
+  uint16_t posTree[2 * HuffmanTable::TreeNodes(kPositionCodes)];
 };
 
 // The upper 6 bits of a position: 1 code of 3 bits, 3 of 4, 8 of 5, 12 of 6, 24 of 7, 16 of 8.

@@ -18,11 +18,11 @@ constexpr unsigned kMinMatch = 3;
 
 struct Tables {
   uint16_t charTable[1 << kCharTableBits];
-  uint16_t charTree[2 * kCharCodes];
+  uint16_t charTree[2 * HuffmanTable::TreeNodes(kCharCodes)];
   uint16_t tempTable[1 << kSmallTableBits];
-  uint16_t tempTree[2 * kTempCodes];
+  uint16_t tempTree[2 * HuffmanTable::TreeNodes(kTempCodes)];
   uint16_t posTable[1 << kSmallTableBits];
-  uint16_t posTree[2 * kMaxPosCodes];
+  uint16_t posTree[2 * HuffmanTable::TreeNodes(kMaxPosCodes)];
   uint8_t lengths[kCharCodes];
 };
 
