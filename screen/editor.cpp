@@ -111,6 +111,7 @@ void EditField(int& row, int& col, int attr, std::string& text, std::string_view
       if (shown) PrintAt(row, edit.start, text, attr);
       // Typing into the last cell (or End on a full field) accepts the field as it stands.
       if (col == edit.end + 1) {
+        platform::ShowCursor(false);  // an empty field gets here before any key hid it
         col = edit.start;
         LastKey.assign(1, '\r');
         return;

@@ -15,7 +15,8 @@ constexpr int32_t kCutLength = 255;
 bool ReadTextLine(platform::File file) {
   int32_t start = 0;
   if (!platform::Tell(file, start)) return false;
-  char work[kWindow];
+  // Static: the DOS build has a small stack, and the viewer calls this from deep inside.
+  static char work[kWindow];
   uint16_t got = 0;
   if (!platform::Read(file, work, kWindow, got)) return false;
   const void* cr = std::memchr(work, '\r', got);

@@ -171,6 +171,7 @@ TEST_F(Editor, EmptyFieldReturnsWithoutReadingAKey) {
   EXPECT_EQ(text, "");
   EXPECT_EQ(col, 20);
   EXPECT_EQ(KeysLeft(), 1u);
+  EXPECT_FALSE(CursorState().visible);
 }
 
 TEST_F(Editor, CursorShapeFollowsModeAndDisplay) {
