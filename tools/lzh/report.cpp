@@ -18,7 +18,7 @@ void Say(std::string_view a, std::string_view b, std::string_view c) {
 
 void Complain(std::string_view subject, std::string_view problem) {
   std::string line("lzh: ");
-  line += Printable(subject);
+  line += subject.empty() ? std::string("(no name)") : Printable(subject);
   line += ": ";
   line += problem;
   line += '\n';

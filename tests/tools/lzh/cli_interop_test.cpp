@@ -27,18 +27,15 @@ bool HasTool(const char* name) {
          0;
 }
 
-struct OursCase {
-  const char* switches;  // given to lzh a
-};
-
-class OursReadByPeers : public ::testing::TestWithParam<OursCase> {};
+// The parameter: the switches given to lzh a.
+class OursReadByPeers : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OursReadByPeers, TestedAndExtractedByteIdentical) {
   if (!HasTool("lhasa") || !HasTool("jlha")) GTEST_SKIP() << "lhasa or jlha not installed";
   ScratchDir dir;
   MakeTree(dir / "src");
   std::vector<std::string> add = {"a", "OURS", "SRC\\PRODUCT"};
-  if (*GetParam().switches) add.insert(add.begin() + 1, GetParam().switches);
+  if (!GetParam().empty()) add.insert(add.begin() + 1, GetParam());
   const ToolRun made = RunLzh(add, dir.path(), {"DOS_DRIVES=C=" + dir.path().string()});
   ASSERT_EQ(made.status, 0) << made.err;
   const auto expected = TreeDigest(dir / "src", true);
@@ -62,10 +59,8 @@ TEST_P(OursReadByPeers, TestedAndExtractedByteIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OursReadByPeers,
-                         ::testing::Values(OursCase{""}, OursCase{"/h2"}, OursCase{"/z1"},
-                                           OursCase{"/h2z1"}, OursCase{"/h0"}),
-                         [](const auto& test) {
-                           std::string name = test.param.switches;
+                         ::testing::Values("", "/h2", "/z1", "/h2z1", "/h0"), [](const auto& test) {
+                           std::string name = test.param;
                            name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
                            return name.empty() ? std::string("default") : name;
                          });
