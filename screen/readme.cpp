@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "screen/keys_internal.h"
 #include "screen/primitives.h"
@@ -19,12 +20,13 @@ std::string BlankRow() {
   return std::string(80, ' ');
 }
 
-std::string Legend() {
-  std::string legend = BlankRow();
-  legend.replace(0, 12, "F10=Print   ");
-  legend.replace(71, 9, "Esc Exit ");
-  return legend;
-}
+// Exactly 80 characters: "Esc Exit " from column 72.
+constexpr std::string_view kLegend =
+    "F10=Print   "
+    "                              "
+    "                             "
+    "Esc Exit ";
+static_assert(kLegend.size() == 80);
 
 void DrawPage() {
   for (int32_t r = 0; r < kPageRows; ++r) {
@@ -178,7 +180,7 @@ bool View(int clearFirst) {
   if (clearFirst == 1) PrintAt(3, 1, std::string(1760, ' '), BodyAttr);
   PrintAt(1, 1, BlankRow(), BodyAttr);
   PrintAt(2, 1, BlankRow(), BarAttr);
-  PrintAt(25, 1, Legend(), BarAttr);
+  PrintAt(25, 1, kLegend, BarAttr);
   PrintAt(2, 1, "Read me", BarAttr);
   V.hscroll = 1;
   V.top = 1;
