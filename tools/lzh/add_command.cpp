@@ -23,7 +23,6 @@ namespace {
 struct KeptEntry {
   uint32_t start = 0;  // header offset
   uint32_t end = 0;    // one past the last data byte
-  std::string path;
 };
 
 // Files that are archives already gain nothing from -lh5- (/z2).
@@ -219,8 +218,7 @@ bool ReadKeptEntries(FileSource& source, uint32_t length, const std::string& arc
     for (const SourceFile& added : sources) {
       replaced = replaced || EqualsIgnoreCase(added.storedPath, entry.path);
     }
-    if (!replaced)
-      kept.push_back({entry.headerOffset, entry.dataOffset + entry.packedSize, entry.path});
+    if (!replaced) kept.push_back({entry.headerOffset, entry.dataOffset + entry.packedSize});
   }
   if (status == lzh::HeaderStatus::kEnd) return true;
   ReportHeaderFault(archive, status, reader.Offset());
