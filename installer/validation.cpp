@@ -19,6 +19,18 @@ std::vector<std::string> DirectoryLevels(std::string_view target) {
   return levels;
 }
 
+// TargetPath goes into every extraction command: a character that DOS forbids in names (or
+// that the command interpreter would act on, such as > or |) must not reach it.
+bool PlainTargetPath(std::string_view target) {
+  constexpr std::string_view kForbidden = "*?\"<>|+,;=[]%&^";
+  for (size_t i = 0; i < target.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(target[i]);
+    if (c <= ' ' || kForbidden.find(target[i]) != std::string_view::npos) return false;
+    if (target[i] == ':' && i != 1) return false;
+  }
+  return true;
+}
+
 Step ValidateDriveOnly() {
   TargetPath = TargetDrive + ":" + DefaultDir;
   return Step::kValidateTyped;
@@ -26,7 +38,8 @@ Step ValidateDriveOnly() {
 
 Step ValidateTyped() {
   platform::ShowCursor(false);
-  if (TargetPath.size() < 3 || TargetPath.compare(1, 2, ":\\") != 0) {
+  if (TargetPath.size() < 3 || TargetPath.compare(1, 2, ":\\") != 0 ||
+      !PlainTargetPath(TargetPath)) {
     OpenMessageBox();
     Beep();
     ShowMessageLine("Drive:\\Directory is required!");

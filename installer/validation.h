@@ -6,3 +6,7 @@
 #include <vector>
 
 std::vector<std::string> DirectoryLevels(std::string_view target);
+
+// True when the target holds no character that DOS forbids in a path or that the command
+// interpreter would act on.
+bool PlainTargetPath(std::string_view target);

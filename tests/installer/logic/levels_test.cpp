@@ -21,3 +21,15 @@ TEST(DirectoryLevels, EveryLeadingPartBeforeABackslashThenTheTargetItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlainTargetPath, CharactersDosForbidsOrTheInterpreterActsOnAreRefused) {
+  for (const char* target : {"C:\\APPS", "D:\\A\\B-C\\D_E~1", "C:\\$X\\#1", "C:\\"})
+    EXPECT_TRUE(PlainTargetPath(target)) << target;
+  for (const char* target : {"C:\\A B", "C:\\A>B", "C:\\A|B", "C:\\A<B", "C:\\A\"B", "C:\\A*",
+                             "C:\\A?", "C:\\A:B", "C:\\A;B", "C:\\A,B", "C:\\%X%", "C:\\A\tB"})
+    EXPECT_FALSE(PlainTargetPath(target)) << target;
+}
+
+}  // namespace
