@@ -120,8 +120,9 @@ lzh::HeaderStatus ArchiveReader::Next(lzh::Entry& entry) {
   source_.SeekTo(next_);
   const lzh::HeaderStatus status = lzh::ReadHeader(source_, next_, entry);
   if (status != lzh::HeaderStatus::kOk) return status;
-  if (entry.dataOffset < next_ || entry.dataOffset > length_ ||
-      entry.packedSize > length_ - entry.dataOffset) {
+  // Every member moves the walk forward, so no header can make it go round in circles.
+  if (entry.dataOffset <= next_) return lzh::HeaderStatus::kBadHeader;
+  if (entry.dataOffset > length_ || entry.packedSize > length_ - entry.dataOffset) {
     return lzh::HeaderStatus::kTruncated;
   }
   next_ = entry.dataOffset + entry.packedSize;
