@@ -21,10 +21,12 @@ constexpr int kFieldWidth = 26;
 
 bool CreditShown() {
   constexpr int kLength = sizeof(kPackageCredit) - 1;
+  // Fixed when the program is compiled, so that a credit changed in the file no longer fits.
+  constexpr uint16_t kExpected = CreditCheck(kPackageCredit);
   const uint8_t* row = platform::VideoMemory() + (platform::kRows - 1) * platform::kColumns * 2;
   uint16_t check = 0x5A50;
   for (int i = 0; i < kLength; ++i) check = static_cast<uint16_t>(check * 31 + row[2 * i]);
-  return check == CreditCheck(kPackageCredit);
+  return check == kExpected;
 }
 
 Step WelcomeScreen() {
