@@ -36,6 +36,12 @@ constexpr MethodSpec kMethods[] = {
 
 constexpr uint32_t kBufferSize = 4096;
 
+// The real-mode DOS build has about 50 KB of near heap: it defines ZP_LZH_MAX_WINDOW_BITS as 13,
+// and methods with larger windows (-lh6-, -lh7-) are unsupported there.
+#ifndef ZP_LZH_MAX_WINDOW_BITS
+#define ZP_LZH_MAX_WINDOW_BITS 16
+#endif
+
 const MethodSpec* FindSpec(Method method) {
   for (const MethodSpec& spec : kMethods) {
     if (spec.method == method) return &spec;
@@ -106,7 +112,7 @@ DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize, uint
                     ByteSink& sink, uint16_t& crc) {
   crc = 0;
   const MethodSpec* spec = FindSpec(method);
-  if (spec == nullptr) {
+  if (spec == nullptr || spec->windowBits > ZP_LZH_MAX_WINDOW_BITS) {
     // Stepping over the data lets a reader of a plain stream go on to the next member.
     SkipData(source, packedSize);
     return DecodeStatus::kUnsupportedMethod;

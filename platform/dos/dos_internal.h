@@ -38,6 +38,9 @@ bool FindEnv(std::string_view name, char* out, uint16_t size);
 // holds that many bytes of memory from start-up on, as a resident program would.
 bool ScriptedKeys();
 bool NextScriptedKey(uint16_t& key, bool take);
+uint32_t ScriptClock();
+void ScriptIdle();
+[[noreturn]] void ScriptExhausted();
 void DumpScreen(bool always);
 void ScreenChanged();
 void CloseHooks();

@@ -11,6 +11,14 @@ uint16_t keysFile, screenFile;
 uint16_t keys[64];
 uint16_t keysHeld, keysNext;
 bool keysEnded, screenChanged;
+// With a key script the clock is virtual, as on the headless platform: it moves one tick at each
+// Idle and on to the next key's moment at ReadKey, so pauses cost no time and runs repeat
+// exactly. Each key arrives a number of ticks after the previous one was taken (1 unless the
+// script says otherwise with the pair 0000h, n), so that a screen that empties the keyboard
+// before it asks still sees the answer typed after it.
+uint32_t now, lastTaken, idleWithoutKeys;
+uint16_t delay = 1;
+constexpr uint32_t kIdleLimit = 1092;  // a minute of polling with the script used up
 
 uint16_t OpenNamed(const char* variable, uint32_t function) {
   char name[130];
@@ -51,7 +59,8 @@ bool ScriptedKeys() {
   return keysFile != 0;
 }
 
-bool NextScriptedKey(uint16_t& key, bool take) {
+namespace {
+bool FetchWord(uint16_t& word) {
   if (keysNext == keysHeld && !keysEnded) {
     Regs r;
     r.eax = 0x3F00;
@@ -63,9 +72,56 @@ bool NextScriptedKey(uint16_t& key, bool take) {
     keysEnded = keysHeld == 0;
   }
   if (keysNext == keysHeld) return false;
-  key = keys[keysNext];
-  if (take) ++keysNext;
+  word = keys[keysNext++];
   return true;
+}
+
+bool pending;
+uint16_t pendingKey;
+}  // namespace
+
+bool NextScriptedKey(uint16_t& key, bool take) {
+  while (!pending) {
+    uint16_t word;
+    if (!FetchWord(word)) return false;
+    if (word != 0) {
+      pending = true;
+      pendingKey = word;
+    } else if (FetchWord(word)) {
+      delay = word;
+    }
+  }
+  // A blocking read moves the clock on to the key's moment; a poll only asks whether it has come.
+  if (now - lastTaken < delay) {
+    if (!take) return false;
+    now = lastTaken + delay;
+  }
+  key = pendingKey;
+  if (take) {
+    pending = false;
+    lastTaken = now;
+    delay = 1;
+    idleWithoutKeys = 0;
+  }
+  return true;
+}
+
+uint32_t ScriptClock() {
+  return now;
+}
+
+void ScriptIdle() {
+  ++now;
+  uint16_t key;
+  if (!NextScriptedKey(key, false) && !pending && keysEnded && ++idleWithoutKeys > kIdleLimit)
+    ScriptExhausted();
+}
+
+void ScriptExhausted() {
+  CloseConsole();
+  WriteErr("key script exhausted\n");
+  CloseHooks();
+  dos::Terminate(86);
 }
 
 void ScreenChanged() {

@@ -35,13 +35,8 @@ uint16_t ReadKey() {
   WaitForScreen();
   uint16_t key;
   if (dos_impl::ScriptedKeys()) {
-    if (!dos_impl::NextScriptedKey(key, true)) {
-      // The script ran out while the program still waits: end the run rather than hang it.
-      CloseConsole();
-      WriteErr("key script exhausted\n");
-      dos_impl::CloseHooks();
-      dos::Terminate(86);
-    }
+    // The script ran out while the program still waits: end the run rather than hang it.
+    if (!dos_impl::NextScriptedKey(key, true)) dos_impl::ScriptExhausted();
     return key;
   }
   Regs r;
@@ -51,6 +46,7 @@ uint16_t ReadKey() {
 }
 
 uint32_t Ticks() {
+  if (dos_impl::ScriptedKeys()) return dos_impl::ScriptClock();
   // Read until two reads agree: the timer interrupt may change the words between the halves.
   for (;;) {
     uint16_t low = dos::PeekW(0x40, 0x6C), high = dos::PeekW(0x40, 0x6E);
@@ -60,12 +56,13 @@ uint32_t Ticks() {
 
 void Idle() {
   WaitForScreen();
+  if (dos_impl::ScriptedKeys()) return dos_impl::ScriptIdle();
   uint32_t start = Ticks();
   while (!KeyAvailable() && Ticks() == start) asm volatile("sti\n\thlt");
 }
 
 void Tone(int hz, int ticks) {
-  if (hz <= 18) return;
+  if (hz <= 18 || dos_impl::ScriptedKeys()) return;  // a scripted run's clock stands still
   uint32_t divisor = 1193182u / static_cast<uint32_t>(hz);
   OutPort(0x43, 0xB6);
   OutPort(0x42, static_cast<uint8_t>(divisor));

@@ -5,8 +5,12 @@
 namespace lzhtool {
 namespace {
 
-constexpr uint32_t kReadBlock = 32768;
-constexpr uint32_t kWriteBlock = 32768;
+// The real-mode DOS build, with its small near heap, defines ZP_LZH_IO_BLOCK as 8192.
+#ifndef ZP_LZH_IO_BLOCK
+#define ZP_LZH_IO_BLOCK 32768
+#endif
+constexpr uint32_t kReadBlock = ZP_LZH_IO_BLOCK;
+constexpr uint32_t kWriteBlock = ZP_LZH_IO_BLOCK;
 
 }  // namespace
 
