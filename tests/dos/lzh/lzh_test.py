@@ -1,0 +1,124 @@
+"""LZH.EXE in DOSBox: the DOS-made archives of the corpus and raw streams wrapped in an archive
+extract byte-exactly; the listing is the host archiver's, byte for byte; a method whose window
+does not fit the DOS build is refused as unsupported and leaves no file behind."""
+import hashlib
+import json
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import dosbox
+
+CORPUS = "/work/shared/lzh-corpus"
+BUILD = os.environ["ZP_DOS_BUILD"]
+HOST_BIN = os.environ["ZP_HOST_BIN"]
+
+
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def level0_archive(name, method, packed, original):
+    """One level-0 member around a raw stream, and the end mark."""
+    body = (method + struct.pack("<IIHHBB", len(packed), len(original), 0, 0x5A21, 0x20, 0) +
+            bytes([len(name)]) + name + struct.pack("<H", crc16(original)))
+    return bytes([len(body), sum(body) & 0xFF]) + body + packed + b"\0"
+
+
+def sha256(path):
+    return hashlib.sha256(open(path, "rb").read()).hexdigest()
+
+
+class LzhInDosBox(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="dos_lzh_")
+        shutil.copy(os.path.join(BUILD, "LZH.EXE"), cls.dir)
+        manifest = json.load(open(os.path.join(CORPUS, "manifest.json")))
+        cls.archives = [e for e in manifest if e["archive"].startswith("lhats_dos255/")]
+        lines = []
+        for i, entry in enumerate(cls.archives):
+            base = os.path.basename(entry["archive"])
+            os.mkdir(os.path.join(cls.dir, "A%d" % i))
+            shutil.copy(os.path.join(CORPUS, "archives", entry["archive"]),
+                        os.path.join(cls.dir, "A%d" % i, base))
+            lines.append("CD \\A%d" % i)
+            lines.append("..\\LZH.EXE x %s > ..\\X%d.TXT" % (base, i))
+            lines.append("..\\LZH.EXE t %s > ..\\T%d.TXT" % (base, i))
+            lines.append("..\\LZH.EXE l /x1 %s > ..\\L%d.TXT" % (base, i))
+        raw = os.path.join(CORPUS, "compressed")
+        original = open(os.path.join(raw, "lh0.bin"), "rb").read()
+        for method in ("lh5", "lh6"):
+            packed = open(os.path.join(raw, method + ".bin"), "rb").read()
+            with open(os.path.join(cls.dir, "RAW_%s.LZH" % method.upper()), "wb") as f:
+                f.write(level0_archive(b"TEXT.%s" % method.upper().encode(),
+                                       b"-%s-" % method.encode(), packed, original))
+        cls.original = original
+        lines.append("CD \\")
+        lines.append("LZH.EXE e RAW_LH5.LZH > E5.TXT")
+        lines.append("LZH.EXE e RAW_LH6.LZH > E6.TXT")
+        cls.lines = lines
+        cls.codes = dosbox.run(cls.dir, lines, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def code(self, line):
+        return self.codes[self.lines.index(line)]
+
+    def test_dos_archives_extract_byte_exactly_and_test_clean(self):
+        for i, entry in enumerate(self.archives):
+            with self.subTest(archive=entry["archive"]):
+                base = os.path.basename(entry["archive"])
+                self.assertEqual(self.code("..\\LZH.EXE x %s > ..\\X%d.TXT" % (base, i)), 0)
+                self.assertEqual(self.code("..\\LZH.EXE t %s > ..\\T%d.TXT" % (base, i)), 0)
+                for f in entry["files"]:
+                    path = os.path.join(self.dir, "A%d" % i, f["path"].upper())
+                    self.assertTrue(os.path.exists(path), f["path"])
+                    self.assertEqual(sha256(path), f["sha256"], f["path"])
+                left = [n for n in os.listdir(os.path.join(self.dir, "A%d" % i))
+                        if n.startswith("~")]
+                self.assertEqual(left, [], "temporary files left behind")
+                tested = open(os.path.join(self.dir, "T%d.TXT" % i), newline="").read()
+                self.assertIn("%d entries tested, no errors" % len(entry["files"]), tested)
+
+    def test_listing_is_the_host_archivers(self):
+        for i, entry in enumerate(self.archives):
+            with self.subTest(archive=entry["archive"]):
+                base = os.path.basename(entry["archive"])
+                host = tempfile.mkdtemp(prefix="dos_lzh_host_")
+                try:
+                    shutil.copy(os.path.join(CORPUS, "archives", entry["archive"]), host)
+                    want = subprocess.run([os.path.join(HOST_BIN, "lzh"), "l", "/x1", base],
+                                          cwd=host, stdout=subprocess.PIPE,
+                                          env=dict(os.environ, DOS_DRIVES="C=" + host)).stdout
+                finally:
+                    shutil.rmtree(host)
+                got = open(os.path.join(self.dir, "L%d.TXT" % i), "rb").read()
+                # The closing line ends with the archive file's own date and time, which the copy
+                # into each folder sets; everything else must agree byte for byte.
+                self.assertEqual(got[:-19], want[:-19])
+                self.assertEqual(got[-2:], b"\r\n")
+
+    def test_raw_lh5_stream_decodes_to_the_original(self):
+        self.assertEqual(self.code("LZH.EXE e RAW_LH5.LZH > E5.TXT"), 0)
+        got = open(os.path.join(self.dir, "TEXT.LH5"), "rb").read()
+        self.assertEqual(got, self.original)
+
+    def test_window_larger_than_the_dos_heap_is_unsupported(self):
+        self.assertNotEqual(self.code("LZH.EXE e RAW_LH6.LZH > E6.TXT"), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "TEXT.LH6")))
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("~")], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
