@@ -16,14 +16,16 @@ using testing_pkg::WriteFile;
 
 Result Execute(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& cwd) {
+  // The output goes through a file, not a pipe: a program that leaves a daemon behind (the
+  // tmux server) would hold a pipe open, and reading it would never end.
   Result result;
-  int pipes[2];
-  if (pipe(pipes) != 0) return result;
+  char name[] = "/tmp/zp_e2e_output_XXXXXX";
+  const int output = mkstemp(name);
+  if (output < 0) return result;
   const pid_t child = fork();
   if (child == 0) {
-    dup2(pipes[1], 1);
-    dup2(pipes[1], 2);
-    close(pipes[0]);
+    dup2(output, 1);
+    dup2(output, 2);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
@@ -34,14 +36,12 @@ Result Execute(const std::vector<std::string>& argv, const std::vector<std::stri
     execv(args[0], args.data());
     _exit(127);
   }
-  close(pipes[1]);
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;)
-    result.output.append(buffer, static_cast<size_t>(n));
-  close(pipes[0]);
+  close(output);
   int status = 0;
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.output = ReadFile(name);
+  unlink(name);
   return result;
 }
 

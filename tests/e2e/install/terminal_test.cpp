@@ -1,0 +1,135 @@
+// The real stub on a terminal under tmux: an install that starts the product, and the
+// terminal put back after Esc and after SIGTERM or SIGHUP in the middle of the unpacking.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/e2e/install/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using testing_pkg::Exists;
+using testing_pkg::ReadFile;
+using testing_pkg::WriteFile;
+
+// One tmux server of its own, with one window running a script in an 80x25 terminal.
+class Tmux {
+ public:
+  // The script is made for the work directory where it leaves its records.
+  explicit Tmux(const std::function<std::string(const TempDir& work)>& script)
+      : socket_("zp_e2e_" + std::to_string(getpid())) {
+    WriteFile(work_ / "script", script(work_));
+    ok_ = Execute({"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x",
+                   "80", "-y", "25", "sh " + work_ / "script"})
+              .status == 0;
+  }
+  ~Tmux() { Execute({"/usr/bin/tmux", "-L", socket_, "kill-server"}); }
+  bool ok() const { return ok_; }
+  const TempDir& work() const { return work_; }
+  std::string Pane() const {
+    return Execute({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p", "-t", "0"}).output;
+  }
+  std::string Format(const std::string& format) const {
+    return Execute({"/usr/bin/tmux", "-L", socket_, "display", "-p", "-t", "0", format}).output;
+  }
+  void Keys(const std::string& keys) const {
+    Execute({"/usr/bin/tmux", "-L", socket_, "send-keys", "-t", "0", keys});
+  }
+  // Waits until the pane shows text; false after the limit (a fault, not a measurement).
+  bool WaitFor(const std::string& text, int seconds = 20) const {
+    for (int i = 0; i < seconds * 20; ++i) {
+      if (Pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool WaitForFile(const std::string& path, int seconds = 20) const {
+    for (int i = 0; i < seconds * 20 && !Exists(path); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Exists(path);
+  }
+
+ private:
+  TempDir work_;
+  std::string socket_;
+  bool ok_ = false;
+};
+
+// The package runs in drive C's directory under its own shell, which records the terminal
+// settings before and after and how the installer ended; the installer's process id is the
+// shell's own, taken over by exec.
+std::string Script(const TempDir& c, const TempDir& work) {
+  return "cd " + c.path + "\nstty -g > " + work / "before" + "\nexport DOS_DRIVES=C=" + c.path +
+         "\nsh -c 'echo $$ > " + work / "pid" + "; exec ./ZAMTROVE.EXE'\necho $? > " +
+         work / "status.tmp" + "\nstty -g > " + work / "after" + "\nmv " + work / "status.tmp" +
+         " " + work / "status" + "\necho the shell is back\nsleep 60\n";
+}
+
+class Terminal : public testing::Test {
+ protected:
+  void Restored(const Tmux& tmux) {
+    ASSERT_TRUE(tmux.WaitForFile(tmux.work() / "status"));
+    EXPECT_EQ(ReadFile(tmux.work() / "after"), ReadFile(tmux.work() / "before"));
+    EXPECT_TRUE(tmux.WaitFor("the shell is back"));
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n")
+        << "main screen, cursor shown";
+  }
+};
+
+TEST_F(Terminal, InstallsAndStartsTheProductInItsPlace) {
+  TempDir product, c;
+  SmallProduct(product.path);
+  ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {"--start", "GO"}, true).status, 0);
+  Tmux tmux([&](const TempDir& work) { return Script(c, work); });
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitFor("Press return to start Zam Trove"));
+  tmux.Keys("Enter");
+  EXPECT_TRUE(tmux.WaitFor("Zam Trove was installed and started"));
+  Restored(tmux);
+  EXPECT_EQ(ReadFile(tmux.work() / "status"), "0\n");
+  EXPECT_TRUE(SameTree(product.path, c / "ZAM"));
+}
+
+TEST_F(Terminal, EscAtTheTargetPromptPutsTheTerminalBack) {
+  TempDir product, c;
+  SmallProduct(product.path);
+  ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
+  Tmux tmux([&](const TempDir& work) { return Script(c, work); });
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+  tmux.Keys("Escape");
+  Restored(tmux);
+  EXPECT_EQ(ReadFile(tmux.work() / "status"), "2\n");
+}
+
+TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBack) {
+  TempDir product;
+  LargeProduct(product.path);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    TempDir c;
+    ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
+    Tmux tmux([&](const TempDir& work) { return Script(c, work); });
+    ASSERT_TRUE(tmux.ok());
+    ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
+    tmux.Keys("y");
+    ASSERT_TRUE(tmux.WaitFor("Unpacking:C:\\ZAM\\D")) << tmux.Pane();
+    const pid_t installer = std::stoi(ReadFile(tmux.work() / "pid"));
+    ASSERT_EQ(kill(installer, signal), 0);
+    Restored(tmux);
+    EXPECT_NE(ReadFile(tmux.work() / "status"), "0\n") << signal;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
