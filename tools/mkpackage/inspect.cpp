@@ -69,8 +69,8 @@ int Inspect(const std::string& package) {
   PackageView view;
   std::vector<std::string> faults;
   bool located = ReadPackage(file, view, faults);
-  std::printf("package %s, %llu bytes\n", package.c_str(),
-              static_cast<unsigned long long>(view.fileSize));
+  std::printf("package %s, %llu bytes, for %s\n", package.c_str(),
+              static_cast<unsigned long long>(view.fileSize), TargetOf(package).c_str());
   if (view.stubLength != 0) {
     std::printf("stub\n  %-13s \"%s\"\n  %-13s %llu\n  %-13s %llu\n", "name",
                 view.packageName.c_str(), "StubLength",

@@ -19,7 +19,7 @@ struct OptionSpec {
 };
 
 // One table serves the command line, the manifest and --help.
-constexpr std::array<OptionSpec, 18> kOptions = {{
+constexpr std::array<OptionSpec, 19> kOptions = {{
     {"product", "TEXT", Kind::kText,
      "product name on the screens (at most 40 characters; required)"},
     {"title", "TEXT", Kind::kText,
@@ -57,6 +57,10 @@ constexpr std::array<OptionSpec, 18> kOptions = {{
     {"archiver", "FILE", Kind::kPath,
      "the archiver the installer runs (default: lzh beside mkpackage;\n"
      "at most 327,679,999 bytes)"},
+    {"target", "host|dos", Kind::kText,
+     "the machine the package is for (default host); dos takes STUB.EXE and\n"
+     "LZH.EXE of the DOS build (beside mkpackage, in its dos folder, or in\n"
+     "build-dos of the source tree) unless --stub and --archiver say otherwise"},
     {"manifest", "FILE", Kind::kPath,
      "read these options from FILE (key = value lines, # comments; paths\n"
      "relative to FILE; product-dir and output name the two arguments);\n"

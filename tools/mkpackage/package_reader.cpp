@@ -1,5 +1,7 @@
 #include "tools/mkpackage/package_reader.h"
 
+#include <fstream>
+
 #include "installer/package_layout.h"
 #include "tools/mkpackage/dos_name.h"
 #include "tools/mkpackage/text.h"
@@ -126,6 +128,20 @@ uint16_t RangeCheck(const InputFile& file, uint64_t from, uint64_t to) {
 
 uint16_t SegmentCheckOf(const InputFile& file, const SegmentPlace& segment) {
   return RangeCheck(file, segment.lengthAt, segment.offset + segment.length);
+}
+
+std::string TargetOf(const std::string& package) {
+  char magic[4] = {};
+  std::ifstream in(package, std::ios::binary);
+  in.read(magic, sizeof magic);
+  if (in.gcount() >= 2 &&
+      ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M')))
+    return "DOS";
+  if (in.gcount() == 4 && std::string(magic, 4) ==
+                              "\x7f"
+                              "ELF")
+    return "host";
+  return "unknown";
 }
 
 }  // namespace mkpackage

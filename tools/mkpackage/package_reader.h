@@ -34,6 +34,10 @@ struct PackageView {
 // up to there is filled in.
 bool ReadPackage(const InputFile& file, PackageView& view, std::vector<std::string>& faults);
 
+// Which machine the package's stub runs on, by its first bytes: "DOS" for an MZ executable,
+// "host" for an ELF one, "unknown" otherwise.
+std::string TargetOf(const std::string& package);
+
 // SegmentCheck over the bytes [from, to) of the file, and over a segment with its length field.
 uint16_t RangeCheck(const InputFile& file, uint64_t from, uint64_t to);
 uint16_t SegmentCheckOf(const InputFile& file, const SegmentPlace& segment);

@@ -123,8 +123,23 @@ void Paths(const Options& options, const std::filesystem::path& toolDir, Setting
   const std::string* stub = Find(options, "stub");
   const std::string* archiver = Find(options, "archiver");
   const std::string* readme = Find(options, "readme");
-  settings.stub = stub ? std::filesystem::path(*stub) : toolDir / "stub";
-  settings.archiver = archiver ? std::filesystem::path(*archiver) : toolDir / "lzh";
+  const std::string* target = Find(options, "target");
+  if (target != nullptr && *target != "host" && *target != "dos")
+    errors.push_back("--target is host or dos, not " + *target);
+  if (target != nullptr && *target == "dos") {
+    // The DOS programs come from their own build: beside mkpackage, in its dos folder (the
+    // tests' build), or in build-dos of the source tree (./run dos).
+    auto dosProgram = [&](const char* name) {
+      for (const auto& dir : {toolDir, toolDir / ".." / "dos", toolDir / ".." / ".." / "build-dos"})
+        if (std::filesystem::exists(dir / name)) return dir / name;
+      return toolDir / name;
+    };
+    settings.stub = stub ? std::filesystem::path(*stub) : dosProgram("STUB.EXE");
+    settings.archiver = archiver ? std::filesystem::path(*archiver) : dosProgram("LZH.EXE");
+  } else {
+    settings.stub = stub ? std::filesystem::path(*stub) : toolDir / "stub";
+    settings.archiver = archiver ? std::filesystem::path(*archiver) : toolDir / "lzh";
+  }
   if (readme) settings.readme = *readme;
 }
 

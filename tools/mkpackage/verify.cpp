@@ -142,8 +142,9 @@ int Verify(const std::string& package) {
   }
   for (const auto& fault : faults) std::fprintf(stderr, "%s: %s\n", package.c_str(), fault.c_str());
   if (!faults.empty()) return 1;
-  std::printf("%s: verified: stub, record, %zu archive entries, archiver%s\n", package.c_str(),
-              entries.size(), view.readme ? ", read-me" : "");
+  std::printf("%s: verified: stub, record, %zu archive entries, archiver%s; for %s\n",
+              package.c_str(), entries.size(), view.readme ? ", read-me" : "",
+              TargetOf(package).c_str());
   return 0;
 }
 
