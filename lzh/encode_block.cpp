@@ -1,0 +1,314 @@
+// Blocks of the -lh5- family: where they end, their three tables, their symbols.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "lzh/encode_internal.h"
+
+namespace lzh::encode {
+
+void BitWriter::Drain() {
+  if (used_ && !failed_ && !sink_.Write(buffer_, used_)) failed_ = true;
+  written_ += used_;
+  used_ = 0;
+}
+
+void BitWriter::Finish() {
+  if (bits_ >= 8) {
+    bits_ -= 8;
+    buffer_[used_++] = static_cast<uint8_t>(acc_ >> bits_);
+  }
+  if (bits_) buffer_[used_++] = static_cast<uint8_t>(acc_ << (8 - bits_));
+  bits_ = 0;
+  Drain();
+}
+
+namespace {
+
+// The char-table lengths as the code-length alphabet sends them: a length L as symbol L + 2,
+// runs of zeros as symbols 0 (one), 1 (3-18, 4 more bits) and 2 (20-531, 9 more bits).
+struct LengthRuns {
+  uint8_t symbol[kNc];
+  uint16_t extra[kNc];
+  int count = 0;
+
+  void Add(int s, uint32_t value) {
+    symbol[count] = static_cast<uint8_t>(s);
+    extra[count++] = static_cast<uint16_t>(value);
+  }
+};
+
+void RunsOf(const uint8_t* lengths, int n, LengthRuns& runs) {
+  for (int i = 0; i < n;) {
+    if (lengths[i]) {
+      runs.Add(lengths[i++] + 2, 0);
+      continue;
+    }
+    int zeros = 0;
+    while (i < n && lengths[i] == 0) ++i, ++zeros;
+    if (zeros <= 2) {
+      while (zeros--) runs.Add(0, 0);
+    } else if (zeros <= 18) {
+      runs.Add(1, static_cast<uint32_t>(zeros - 3));
+    } else if (zeros == 19) {
+      runs.Add(0, 0);
+      runs.Add(1, 15);
+    } else {
+      runs.Add(2, static_cast<uint32_t>(zeros - 20));
+    }
+  }
+}
+
+constexpr uint8_t kRunExtraBits[3] = {0, 4, kCbit};
+
+int TrimmedCount(const uint8_t* lengths, int count) {
+  while (count > 0 && lengths[count - 1] == 0) --count;
+  return count;
+}
+
+int OnlySymbol(const uint32_t* freq, int count) {
+  for (int i = 0; i < count; ++i)
+    if (freq[i]) return i;
+  return 0;
+}
+
+}  // namespace
+
+BlockCoder::BlockCoder(const Shape& shape, BitWriter& out, uint32_t capacity)
+    : shape_(shape),
+      out_(out),
+      symbols_(new Symbol[std::min(std::max(capacity, 1u), kMaxBlockSymbols)]),
+      capacity_(std::min(std::max(capacity, 1u), kMaxBlockSymbols)) {
+  // Until the first block is written the parser assumes plain bytes and mid-sized matches.
+  std::fill(cBits_, cBits_ + 256, 8);
+  for (int s = 256; s < kNc; ++s) cBits_[s] = static_cast<uint8_t>(s < 256 + 16 ? 7 : 10);
+  std::fill(pBits_, pBits_ + kMaxNp, 4);
+}
+
+uint32_t BlockCoder::EstimateBits(uint32_t firstGranule, uint32_t endGranule) const {
+  const uint16_t* from = &prefix_[firstGranule * kBins];
+  const uint16_t* to = &prefix_[endGranule * kBins];
+  uint32_t symbols = std::min(endGranule * kGranule, count_) - firstGranule * kGranule;
+  uint32_t matches = 0;
+  for (int i = usedMatchFrom_; i < usedCount_; ++i)
+    matches += uint32_t{to[used_[i]]} - from[used_[i]];
+
+  // Entropy of the symbols plus what the tables cost: a few bits per used symbol and more for
+  // each run of unused ones between them.
+  uint32_t bits = 0;
+  uint32_t tableBits = 16 + 60;
+  uint32_t logTotal = Log2Fixed(symbols);
+  int last = -1;
+  for (int i = 0; i < usedMatchFrom_; ++i) {
+    int s = used_[i];
+    uint32_t f = uint32_t{to[s]} - from[s];
+    if (!f) continue;
+    bits += f * (logTotal - Log2Fixed(f));
+    tableBits += s > last + 1 ? 3 + 7 : 3;
+    last = s;
+  }
+  if (matches) {
+    uint32_t logMatches = Log2Fixed(matches);
+    for (int i = usedMatchFrom_; i < usedCount_; ++i) {
+      uint32_t f = uint32_t{to[used_[i]]} - from[used_[i]];
+      if (f) bits += f * (logMatches - Log2Fixed(f)) + 3 * 256;
+    }
+  }
+  return (bits >> 8) + tableBits;
+}
+
+void BlockCoder::Grow() {
+  if (capacity_ == kMaxBlockSymbols) {
+    Flush(false);
+    return;
+  }
+  capacity_ = std::min(2 * capacity_, kMaxBlockSymbols);
+  std::unique_ptr<Symbol[]> larger(new Symbol[capacity_]);
+  std::memcpy(larger.get(), symbols_.get(), count_ * sizeof(Symbol));
+  symbols_ = std::move(larger);
+}
+
+void BlockCoder::Flush(bool last) {
+  if (count_ == 0) return;
+  uint32_t granules = (count_ + kGranule - 1) / kGranule;
+  if (prefix_.size() < (granules + 1) * kBins) prefix_.resize((granules + 1) * kBins);
+  std::fill(prefix_.begin(), prefix_.begin() + kBins, 0);
+  for (uint32_t g = 0; g < granules; ++g) {
+    uint16_t* h = &prefix_[(g + 1) * kBins];
+    std::memcpy(h, h - kBins, kBins * sizeof *h);
+    uint32_t end = std::min((g + 1) * kGranule, count_);
+    for (uint32_t i = g * kGranule; i < end; ++i) {
+      ++h[symbols_[i].code];
+      if (symbols_[i].code >= 256) ++h[kNc + PositionCode(symbols_[i].position)];
+    }
+  }
+  const uint16_t* total = &prefix_[granules * kBins];
+  usedCount_ = 0;
+  for (int s = 0; s < kBins; ++s) {
+    if (s == kNc) usedMatchFrom_ = usedCount_;
+    if (total[s]) used_[usedCount_++] = static_cast<uint16_t>(s);
+  }
+  // Cheapest cut of the granules into blocks.
+  std::array<uint32_t, kGranules + 1> best;
+  std::array<uint8_t, kGranules + 1> from;
+  best[0] = 0;
+  for (uint32_t i = 1; i <= granules; ++i) {
+    best[i] = UINT32_MAX;
+    for (uint32_t j = 0; j < i; ++j) {
+      uint32_t cost = best[j] + EstimateBits(j, i);
+      if (cost < best[i]) best[i] = cost, from[i] = static_cast<uint8_t>(j);
+    }
+  }
+  std::array<uint32_t, kGranules + 1> cuts;
+  int blocks = 0;
+  for (uint32_t i = granules; i > 0; i = from[i]) cuts[blocks++] = i;
+  std::reverse(cuts.begin(), cuts.begin() + blocks);
+
+  // The last block may go on with the symbols still to come, unless it is already long.
+  uint32_t keepFrom = count_;
+  if (!last && blocks > 1 && (granules - from[granules]) * 2 <= granules) {
+    keepFrom = from[granules] * kGranule;
+    --blocks;
+  }
+  for (int b = 0; b < blocks; ++b) WriteBlock(b ? cuts[b - 1] : 0, cuts[b]);
+  uint32_t kept = count_ - keepFrom;
+  std::memmove(symbols_.get(), symbols_.get() + keepFrom, kept * sizeof(Symbol));
+  count_ = kept;
+}
+
+void BlockCoder::Finish() {
+  Flush(true);
+}
+
+void BlockCoder::WriteBlock(uint32_t firstGranule, uint32_t endGranule) {
+  const uint16_t* from = &prefix_[firstGranule * kBins];
+  const uint16_t* to = &prefix_[endGranule * kBins];
+  uint32_t cFreq[kNc];
+  uint32_t pFreq[kMaxNp];
+  for (int s = 0; s < kNc; ++s) cFreq[s] = uint32_t{to[s]} - from[s];
+  for (int p = 0; p < shape_.np; ++p) pFreq[p] = uint32_t{to[kNc + p]} - from[kNc + p];
+  uint8_t cLen[kNc];
+  uint8_t pLen[kMaxNp];
+  uint16_t cCode[kNc];
+  uint16_t pCode[kMaxNp];
+  int usedC = BuildCodeLengths(cFreq, kNc, kMaxCodeLength, cLen);
+  int usedP = BuildCodeLengths(pFreq, shape_.np, kMaxCodeLength, pLen);
+  BuildCodes(cLen, kNc, cCode);
+  BuildCodes(pLen, shape_.np, pCode);
+
+  uint32_t first = firstGranule * kGranule;
+  uint32_t end = std::min(endGranule * kGranule, count_);
+  out_.Put(end - first, 16);
+  WriteTables(cLen, pLen, usedC, usedP, cFreq, pFreq);
+  BitWriter::Run run(out_);
+  for (uint32_t i = first; i < end; ++i) {
+    uint32_t s = symbols_[i].code;
+    run.Put(cCode[s], cLen[s]);
+    if (s < 256) continue;
+    uint32_t v = symbols_[i].position;
+    uint32_t p = PositionCode(v);
+    run.Put(pCode[p], pLen[p]);
+    if (p > 1) run.Put(v & ((1u << (p - 1)) - 1), p - 1);
+  }
+  run.Commit();
+  UpdateEstimates(cLen, pLen, usedC, usedP, cFreq, pFreq);
+  nextEstimate_ = kNoEstimate;
+}
+
+void BlockCoder::WriteTables(const uint8_t* cLen, const uint8_t* pLen, int usedC, int usedP,
+                             const uint32_t* cFreq, const uint32_t* pFreq) {
+  if (usedC < 2) {
+    // One symbol in the whole block: both the code-length table and the char table are sent
+    // as "every code is this value, zero bits long".
+    out_.Put(0, kTbit);
+    out_.Put(0, kTbit);
+    out_.Put(0, kCbit);
+    out_.Put(static_cast<uint32_t>(OnlySymbol(cFreq, kNc)), kCbit);
+  } else {
+    int n = TrimmedCount(cLen, kNc);
+    LengthRuns runs;
+    RunsOf(cLen, n, runs);
+    uint32_t tFreq[kNt] = {};
+    for (int i = 0; i < runs.count; ++i) ++tFreq[runs.symbol[i]];
+    uint8_t tLen[kNt];
+    uint16_t tCode[kNt];
+    if (BuildCodeLengths(tFreq, kNt, kMaxCodeLength, tLen) < 2) {
+      out_.Put(0, kTbit);
+      out_.Put(static_cast<uint32_t>(OnlySymbol(tFreq, kNt)), kTbit);
+    } else {
+      WritePtLengths(tLen, kNt, kTbit, 3);
+    }
+    BuildCodes(tLen, kNt, tCode);
+    out_.Put(static_cast<uint32_t>(n), kCbit);
+    for (int i = 0; i < runs.count; ++i) {
+      int s = runs.symbol[i];
+      out_.Put(tCode[s], tLen[s]);
+      if (s < 3) out_.Put(runs.extra[i], kRunExtraBits[s]);
+    }
+  }
+  if (usedP < 2) {
+    out_.Put(0, shape_.pbit);
+    out_.Put(static_cast<uint32_t>(OnlySymbol(pFreq, shape_.np)), shape_.pbit);
+  } else {
+    WritePtLengths(pLen, shape_.np, shape_.pbit, -1);
+  }
+}
+
+void BlockCoder::WritePtLengths(const uint8_t* lengths, int count, unsigned countBits,
+                                int special) {
+  int n = TrimmedCount(lengths, count);
+  out_.Put(static_cast<uint32_t>(n), countBits);
+  for (int i = 0; i < n;) {
+    uint32_t k = lengths[i++];
+    if (k <= 6) {
+      out_.Put(k, 3);
+    } else {
+      out_.Put((1u << (k - 3)) - 2, k - 3);  // 7 is 1110, 8 is 11110, ...
+    }
+    if (i == special) {
+      // The code-length table says in two bits how many of lengths 3, 4 and 5 are zero.
+      uint32_t zeros = 0;
+      while (i < n && i < 6 && lengths[i] == 0) ++i, ++zeros;
+      out_.Put(zeros, 2);
+    }
+  }
+}
+
+void BlockCoder::EstimateFromPending() {
+  // Until a block has been written the prices come from the codes of what has been parsed
+  // so far, at doubling intervals, so that a small member is not parsed with guesses.
+  nextEstimate_ = 2 * count_;
+  uint32_t cFreq[kNc] = {};
+  uint32_t pFreq[kMaxNp] = {};
+  for (uint32_t i = 0; i < count_; ++i) {
+    ++cFreq[symbols_[i].code];
+    if (symbols_[i].code >= 256) ++pFreq[PositionCode(symbols_[i].position)];
+  }
+  uint8_t cLen[kNc];
+  uint8_t pLen[kMaxNp];
+  int usedC = BuildCodeLengths(cFreq, kNc, kMaxCodeLength, cLen);
+  int usedP = BuildCodeLengths(pFreq, shape_.np, kMaxCodeLength, pLen);
+  UpdateEstimates(cLen, pLen, usedC, usedP, cFreq, pFreq);
+}
+
+void BlockCoder::UpdateEstimates(const uint8_t* cLen, const uint8_t* pLen, int usedC, int usedP,
+                                 const uint32_t* cFreq, const uint32_t* pFreq) {
+  // A symbol the last block did not use is priced as a little longer than its longest code.
+  uint8_t longest = static_cast<uint8_t>(*std::max_element(cLen, cLen + kNc) + 2);
+  for (int s = 0; s < kNc; ++s) {
+    cBits_[s] = cLen[s] ? cLen[s] : longest;
+    if (usedC < 2) cBits_[s] = cFreq[s] ? 1 : 10;
+  }
+  uint32_t literals = 0;
+  uint32_t literalBits = 0;
+  for (int s = 0; s < 256; ++s) literals += cFreq[s], literalBits += cFreq[s] * cBits_[s];
+  averageLiteral_ = literals ? (literalBits + literals / 2) / literals : 8;
+  longest = static_cast<uint8_t>(*std::max_element(pLen, pLen + shape_.np) + 2);
+  for (int p = 0; p < shape_.np; ++p) {
+    pBits_[p] = pLen[p] ? pLen[p] : longest;
+    if (usedP < 2) pBits_[p] = pFreq[p] ? 1 : 5;
+  }
+}
+
+}  // namespace lzh::encode
