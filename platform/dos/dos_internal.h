@@ -34,8 +34,9 @@ bool FindEnv(std::string_view name, char* out, uint16_t size);
 
 // Test hooks, active only when the variables name files: ZPKEYS (keys as 16-bit BIOS codes,
 // little-endian) feeds ReadKey and KeyAvailable; ZPSCREEN receives the 4,000 bytes of the
-// screen each time the program waits for a key after the screen changed, and at exit; ZPTAKE
-// holds that many bytes of memory from start-up on, as a resident program would.
+// screen each time the program waits for a key after the screen changed, and at exit; ZPLEAVE
+// holds all memory but that many bytes from start-up on, as resident programs would.
+void OpenHooks();
 bool ScriptedKeys();
 bool NextScriptedKey(uint16_t& key, bool take);
 uint32_t ScriptClock();

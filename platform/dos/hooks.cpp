@@ -38,22 +38,32 @@ uint32_t Number(const char* variable) {
   return n;
 }
 
-struct Setup {
-  Setup() {
+}  // namespace
+
+// Only the full-screen program takes the hooks up (from OpenConsole): the archiver it runs
+// inherits the environment, and must neither truncate the screen file under the installer's
+// open handle nor hold memory of its own.
+void OpenHooks() {
+  {
     keysFile = OpenNamed("ZPKEYS", 0x3D00);
     screenFile = OpenNamed("ZPSCREEN", 0x3C00);
-    // Memory held for the whole run, as a resident program would hold it.
-    uint32_t take = Number("ZPTAKE");
-    if (take != 0) {
+    // All memory but ZPLEAVE bytes held for the whole run, as resident programs would hold it.
+    // A block of n paragraphs costs n + 1 (its arena header), which the request allows for.
+    char leave[16];
+    if (FindEnv("ZPLEAVE", leave, sizeof leave)) {
+      uint32_t keep = Number("ZPLEAVE") >> 4;
       Regs r;
       r.eax = 0x4800;
-      r.ebx = (take + 15) >> 4;
+      r.ebx = 0xFFFF;
       Dos(r);
+      if (r.bx() > keep + 1) {
+        r.ebx = r.bx() - keep - 1;
+        r.eax = 0x4800;
+        Dos(r);
+      }
     }
   }
-} setup;
-
-}  // namespace
+}
 
 bool ScriptedKeys() {
   return keysFile != 0;
@@ -128,18 +138,18 @@ void ScreenChanged() {
   screenChanged = true;
 }
 
-// Writes the adapter's page itself (DS:DX = video segment:0), what the user would see.
+// Writes what the adapter holds (read back from video memory), what the user would see.
 void DumpScreen(bool always) {
   if (screenFile == 0 || !(always || screenChanged)) return;
   screenChanged = false;
+  static uint8_t page[kVideoBytes];
+  dos::FarRead(VideoMode() == 7 ? 0xB000 : 0xB800, 0, page, kVideoBytes);
   Regs r;
   r.eax = 0x4000;
   r.ebx = screenFile;
   r.ecx = kVideoBytes;
-  r.edx = 0;
-  r.ds = VideoMode() == 7 ? 0xB000 : 0xB800;
-  r.es = dos::DataSegment();
-  dos::Int21(r);
+  r.edx = reinterpret_cast<uint32_t>(page);
+  Dos(r);
 }
 
 void CloseHooks() {

@@ -30,12 +30,15 @@ bool OpenConsole() {
   r.es = dos::DataSegment();
   dos::Int21(r);
   consoleOpen = true;
+  dos_impl::OpenHooks();
+  dos_impl::RestoreScreen();  // the shadow starts as the screen we were given
   return true;
 }
 
 void CloseConsole() {
   if (!consoleOpen) return;
   consoleOpen = false;
+  Present();
   dos_impl::DumpScreen(true);
 }
 

@@ -2,7 +2,7 @@
 
 Shared by the DOS tests: a run mounts one host folder as drive C, runs the given batch lines and
 records each one's ERRORLEVEL; key scripts and screen dumps go through the test hooks of the DOS
-platform (ZPKEYS, ZPSCREEN, ZPTAKE).
+platform (ZPKEYS, ZPSCREEN, ZPLEAVE).
 """
 import os
 import struct
