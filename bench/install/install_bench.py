@@ -1,0 +1,136 @@
+"""Measures the installer beside lhasa; see run.sh."""
+import fcntl
+import os
+import pty
+import random
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+BIN = sys.argv[1]
+
+
+def product(root, files, total):
+    """files files in nested folders, total bytes in all, text-like and random content."""
+    rng = random.Random(7)
+    words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
+             for _ in range(500)]
+    each = total // files
+    for i in range(files):
+        folder = os.path.join(root, "D%d" % (i % 10), "S%d" % (i % 7))
+        os.makedirs(folder, exist_ok=True)
+        if i % 4 == 0:
+            data = rng.randbytes(each)
+        else:
+            data = b" ".join(rng.choice(words) for _ in range(each // 5))[:each]
+        with open(os.path.join(folder, "F%d.DAT" % i), "wb") as out:
+            out.write(data)
+
+
+def package(root, output):
+    subprocess.run([os.path.join(BIN, "mkpackage"), "--quiet", "--product", "Bench",
+                    "--base-path", "C:\\BENCH", root, "-o", output], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def archive_segment(pkg, output):
+    """Cuts the archive out of the package: stub length from the patch record, then the
+    ConfigBlock and archive length fields."""
+    data = open(pkg, "rb").read()
+    at = data.find(b"ZPKSTUB1")
+    stub = struct.unpack_from("<i", data, at + 20)[0]
+    config = struct.unpack_from("<i", data, stub)[0]
+    start = stub + 4 + config
+    length = struct.unpack_from("<i", data, start)[0]
+    open(output, "wb").write(data[start + 4:start + 4 + length])
+
+
+def install(pkg, work):
+    """Runs the package on a pseudo-terminal: Return, y, any key. Returns (seconds, VmHWM kB)."""
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    shutil.copy(pkg, os.path.join(work, "BENCH.EXE"))
+    start = time.monotonic()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ.pop("DOS_DRIVES", None)
+        os.execv("./BENCH.EXE", ["./BENCH.EXE"])
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    screen, hwm = b"", 0
+    steps = [(b"INSTALLATION PROGRAM", b"\r"), (b"Create?", b"y"), (b"exit install", b" ")]
+    while True:
+        ready, _, _ = select.select([fd], [], [], 120)
+        if not ready:
+            os.kill(pid, 9)
+            raise RuntimeError("the installer stopped answering")
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        screen = (screen + chunk)[-20000:]
+        if steps and steps[0][0] in screen:
+            if steps[0][0] == b"exit install":
+                for line in open("/proc/%d/status" % pid):
+                    if line.startswith("VmHWM:"):
+                        hwm = int(line.split()[1])
+            os.write(fd, steps[0][1])
+            screen = b""
+            steps.pop(0)
+    os.waitpid(pid, 0)
+    return time.monotonic() - start, hwm
+
+
+def lhasa(archive, work):
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    start = time.monotonic()
+    subprocess.run(["lhasa", "xq", archive], cwd=work, check=True, stdout=subprocess.DEVNULL)
+    return time.monotonic() - start
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="zp_install_bench_")
+    try:
+        src = os.path.join(tmp, "src")
+        product(src, 1000, 50 * 1000 * 1000)
+        pkg = os.path.join(tmp, "BENCH.EXE")
+        package(src, pkg)
+        lzh = os.path.join(tmp, "BENCH.LZH")
+        archive_segment(pkg, lzh)
+        ours, theirs = [], []
+        for _ in range(3):  # side by side, alternating
+            ours.append(install(pkg, os.path.join(tmp, "target"))[0])
+            theirs.append(lhasa(lzh, os.path.join(tmp, "lhasa")))
+        ours.sort()
+        theirs.sort()
+        ratio = ours[1] / theirs[1]
+        print("install of 1,000 files, 50 MB, beside one lhasa x: ratio %.2f (target <= 2.00)"
+              % ratio)
+
+        sizes = {}
+        for name, size in (("1 MB", 1000 * 1000), ("200 MB", 200 * 1000 * 1000)):
+            root = os.path.join(tmp, "mem" + name.split()[0])
+            product(root, 50, size)
+            p = os.path.join(tmp, "MEM.EXE")
+            package(root, p)
+            sizes[name] = install(p, os.path.join(tmp, "memtarget"))[1]
+            shutil.rmtree(root)
+        difference = sizes["200 MB"] - sizes["1 MB"]
+        print("installer peak memory, 200 MB package less 1 MB package: %d kB (target <= 1024 kB)"
+              % difference)
+        return 0 if ratio <= 2.0 and difference <= 1024 else 1
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+sys.exit(main())
