@@ -30,7 +30,7 @@ constexpr CodeMessage kOwnMessages[] = {
     {platform::kTooManyFiles, "- Too Many Files -"},
     {platform::kDeviceFault, "- Write  Fault -"},
     {platform::kBadFileMode, "- Bad File Mode -"},
-    {platform::kIllegalFunction, "- Invalid Drive -"},
+    {platform::kIllegalFunction, "- Illegal Function -"},  // also a command line too long
 };
 
 Step DriveProbeReport() {

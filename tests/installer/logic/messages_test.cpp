@@ -18,7 +18,7 @@ TEST(DiskErrorMessage, RulesInOrderThenOurOwnForUnassignedCodes) {
       {57, 1, "Drive is Read Only !"}, {72, 0, "-  Bad   Disk  -"},  {72, 1, "-  Bad   Disk  -"},
       {61, 0, "-  Disk  Full  -"},     {75, 0, "- Access Denied -"}, {53, 0, "- File Not Found -"},
       {67, 0, "- Too Many Files -"},   {25, 0, "- Write  Fault -"},  {54, 0, "- Bad File Mode -"},
-      {5, 0, "- Invalid Drive -"},     {99, 0, "- Disk Error 99 -"},
+      {5, 0, "- Illegal Function -"},     {99, 0, "- Disk Error 99 -"},
   };
   for (const MessageCase& c : cases)
     EXPECT_EQ(DiskErrorMessage(c.code, c.probe), c.message) << c.code << " probe " << c.probe;

@@ -160,6 +160,7 @@ TEST_F(Unpacking, ACommandLongerThan124CharactersIsNotRunAndIsReported) {
   headless::PushKey(headless::kEsc, 100);
   const headless::RunResult run = Run();
   EXPECT_EQ(ArchiverLog().size(), 1u) << "only the listing ran";
+  EXPECT_NE(Find(run, "- Illegal Function -"), nullptr);
   EXPECT_EQ(run.status, kExitLeft);
   EXPECT_EQ(Find(run, "IS NOW INSTALLED"), nullptr);
 }
