@@ -99,6 +99,29 @@ TEST_F(Terminal, InstallsAndStartsTheProductInItsPlace) {
   EXPECT_TRUE(SameTree(product.path, c / "ZAM"));
 }
 
+TEST_F(Terminal, ALargeNestedTreeInstallsByteIdentical) {
+  TempDir product, c, scratch;
+  LargeProduct(product.path);
+  WriteFile(scratch / "README", "Read me first.\r\n");
+  ASSERT_EQ(
+      BuildPackage(product.path, c / "ZAMTROVE.EXE", {"--readme", scratch / "README"}, true).status,
+      0);
+  Tmux tmux([&](const TempDir& work) { return Script(c, work); });
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitFor("Read me first.", 120));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Press any key to exit install."));
+  tmux.Keys("Enter");
+  Restored(tmux);
+  EXPECT_EQ(ReadFile(tmux.work() / "status"), "0\n");
+  EXPECT_TRUE(SameTree(product.path, c / "ZAM", {"READTHIS.INS"}));
+  EXPECT_EQ(ReadFile(c / "ZAM/READTHIS.INS"), "Read me first.\r\n");
+}
+
 TEST_F(Terminal, EscAtTheTargetPromptPutsTheTerminalBack) {
   TempDir product, c;
   SmallProduct(product.path);
