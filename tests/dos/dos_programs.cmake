@@ -4,7 +4,7 @@
 find_program(ZP_DOSBOX dosbox)
 find_program(ZP_PYTHON python3)
 set(ZP_DOS_BUILD ${CMAKE_BINARY_DIR}/dos)
-if(ZP_DOSBOX AND ZP_PYTHON AND NOT TARGET zp_dos_programs)
+if(ZP_DOSBOX AND ZP_PYTHON AND NOT ZP_SANITIZE AND NOT TARGET zp_dos_programs)
   add_custom_target(zp_dos_programs ALL
     COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/dos -B ${ZP_DOS_BUILD} -G ${CMAKE_GENERATOR}
             -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} > /dev/null
