@@ -15,13 +15,6 @@
 
 namespace {
 
-void ClearToSavedColours() {
-  Blank(1, 1, platform::kRows * platform::kColumns,
-        (SavedForeground + 16 * SavedBackground) & 0xFF);
-  platform::SetCursorPos(1, 1);
-  platform::ShowCursor(true);
-}
-
 void WindowHead() {
   DrawFrame(7, 5, 15, 75, WindowAttr);
   PrintTruncated(9, UpperCase(ProductName) + " IS NOW INSTALLED", TitleAttr);
@@ -58,9 +51,7 @@ Step StartWindow() {
 }  // namespace
 
 Step Completion() {
-  if (!platform::SelectDrive(TargetPath[0]) ||
-      !platform::ChangeDirectory(TargetPath.size() <= 3 ? std::string("\\") : TargetPath))
-    return Failed();
+  if (!EnterDirectory(TargetPath)) return Failed();
   if (ReadmePresent == 1 && !ShowReadMe("READTHIS.INS", 1)) return Failed();
   Blank(1, 1, platform::kRows * platform::kColumns, BodyAttr);
   Blank(1, 1, platform::kColumns, BarAttr);

@@ -143,8 +143,7 @@ Step DamagedPackage() {
   PrintRounded(14, PackageFileName + " cannot be installed.", AlertAttr);
   FlushKeyboard();
   WaitKey();
-  ExitCode = kExitFailed;
-  return Step::kRestoreAndExit;
+  return EndWith(kExitFailed);
 }
 
 Step ReadConfiguration() {

@@ -44,8 +44,7 @@ Step Shortage(int32_t required) {
   PrintRounded(11, " - Disk space required = " + Decimal(required) + " Bytes - ", FieldAttr);
   FlushKeyboard();
   WaitKey();
-  ExitCode = kExitFailed;
-  return Step::kRestoreAndExit;
+  return EndWith(kExitFailed);
 }
 
 }  // namespace
@@ -69,9 +68,7 @@ int32_t RequiredSpace(int32_t clusterEstimate) {
 
 Step DiskSpace() {
   HandlerInForce = Handler::kDiskError;
-  if (!platform::SelectDrive(SourceDir[0])) return Failed();
-  if (!platform::ChangeDirectory(SourceDir.size() <= 3 ? std::string("\\") : SourceDir))
-    return Failed();
+  if (!EnterDirectory(SourceDir)) return Failed();
   const int drive = UpperChar(TargetPath[0]) - 64;
   ProbeFlag = 1;
   int32_t clusterEstimate = 4096, available = 0;

@@ -69,9 +69,7 @@ Step ExtractPayload() {
     position += length;
   }
   platform::CloseAll();
-  if (!platform::SelectDrive(TargetPath[0]) ||
-      !platform::ChangeDirectory(TargetPath.size() > 2 ? TargetPath : std::string("\\")))
-    return Failed();
+  if (!EnterDirectory(TargetPath)) return Failed();
   if (!platform::RunCommand(kListCommand)) return Failed();
   return Step::kUnpackArchive;
 }

@@ -85,8 +85,7 @@ Step StartCommandReport() {
   PrintRounded(11, "The supplied Startup Command failed to start your Program !", WindowAttr);
   Beep();
   PauseOrKey(91);  // 5 seconds
-  ExitCode = kExitFailed;
-  return Step::kRestoreAndExit;
+  return EndWith(kExitFailed);
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ Step MemoryMessage(int32_t freeBytes) {
   PrintRounded(14, "Please free up at least " + Decimal(shortfall) + "K and try again.", AlertAttr);
   FlushKeyboard();
   WaitKey();
-  ExitCode = kExitFailed;
-  return Step::kRestoreAndExit;
+  return EndWith(kExitFailed);
 }
 
 // Two lines in the window of the own-directory message, then the same pause.
@@ -35,14 +34,30 @@ Step StartMessage(std::string_view first, std::string_view second) {
   PrintTruncated(12, second, WindowAttr);
   Beep();
   WaitTicks(80);
-  ExitCode = kExitFailed;
-  return Step::kRestoreAndExit;
+  return EndWith(kExitFailed);
 }
 
 }  // namespace
 
 void Beep() {
   platform::Tone(900, 1);
+}
+
+Step EndWith(int status) {
+  ExitCode = status;
+  return Step::kRestoreAndExit;
+}
+
+bool EnterDirectory(const std::string& path) {
+  return platform::SelectDrive(path[0]) &&
+         platform::ChangeDirectory(path.size() <= 3 ? std::string("\\") : path);
+}
+
+void ClearToSavedColours() {
+  Blank(1, 1, platform::kRows * platform::kColumns,
+        (SavedForeground + 16 * SavedBackground) & 0xFF);
+  platform::SetCursorPos(1, 1);
+  platform::ShowCursor(true);
 }
 
 Step StartUp() {
@@ -83,10 +98,7 @@ Step StartUp() {
 }
 
 void RestoreAndExit() {
-  const int attr = SavedForeground + 16 * SavedBackground;
-  Blank(1, 1, platform::kRows * platform::kColumns, attr & 0xFF);
-  platform::SetCursorPos(1, 1);
-  platform::ShowCursor(true);
+  ClearToSavedColours();
   platform::CloseAll();
   platform::Exit(ExitCode);
 }

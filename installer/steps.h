@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class Step : uint8_t {
   kStartUp,
@@ -61,3 +62,10 @@ Step StartInstalledProgram();
 [[noreturn]] void RestoreAndExit();
 
 void Beep();
+// Sets the status the program will end with and names RestoreAndExit as the next step.
+Step EndWith(int status);
+// Selects the drive of a path such as D:\DIR or D: and makes the path (its root for a bare
+// drive) the current directory.
+bool EnterDirectory(const std::string& path);
+// The screen cleared in the user's colours, the cursor home and visible.
+void ClearToSavedColours();

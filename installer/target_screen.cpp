@@ -35,10 +35,7 @@ Step WelcomeScreen() {
   Blank(1, 1, platform::kColumns, BarAttr);
   PrintRounded(1, "- " + ScreenTitle + " -", BarAttr);
   PrintAt(25, 1, kPackageCredit, BarAttr);
-  if (!CreditShown()) {
-    ExitCode = kExitFailed;
-    return Step::kRestoreAndExit;
-  }
+  if (!CreditShown()) return EndWith(kExitFailed);
   DrawFrame(4, 5, 20, 75, WindowAttr);
   PrintRounded(6, UpperCase(ProductName) + " INSTALLATION PROGRAM", TitleAttr);
   if (DriveOnly != 0) {
@@ -61,10 +58,7 @@ Step TargetPrompt() {
     int row = 14, col = 28;
     EditField(row, col, FieldAttr, TargetPath, "", "");
     if (LastKey.size() != 1) continue;  // extended keys hand the field back
-    if (LastKey[0] == 27) {
-      ExitCode = kExitLeft;
-      return Step::kRestoreAndExit;
-    }
+    if (LastKey[0] == 27) return EndWith(kExitLeft);
     if (LastKey[0] == 13) break;
   }
   TargetPath = Trim(TargetPath);
@@ -91,10 +85,7 @@ Step DrivePrompt() {
     const uint16_t key = WaitKey();
     const char c = UpperChar(static_cast<char>(key & 0xFF));
     if ((key & 0xFF) == 0) continue;  // extended keys mean nothing here
-    if (c == 27) {
-      ExitCode = kExitLeft;
-      return Step::kRestoreAndExit;
-    }
+    if (c == 27) return EndWith(kExitLeft);
     if (c == 13) return Step::kValidateDriveOnly;
     if (c < 'C' || c > 'Z') continue;
     TargetDrive = std::string(1, c);

@@ -33,12 +33,9 @@ std::string Backslashed(std::string_view text) {
   return out;
 }
 
-bool EnterDirectory(const std::string& dir) {
+// Inside the target drive: the directory, or the root for a bare drive.
+bool ChangeInto(const std::string& dir) {
   return platform::ChangeDirectory(dir.size() > 3 ? dir : std::string("\\"));
-}
-
-bool EnterTarget() {
-  return platform::SelectDrive(TargetPath[0]) && EnterDirectory(TargetPath);
 }
 
 // Pass 1. Names that are not safe take no part: no directory of theirs is created.
@@ -99,7 +96,7 @@ void ReportUnsafe() {
 // Pass 2: one archiver run per entry, in the entry's own target directory.
 Step ExtractEntries(const ArchiveLayout& archive, ListingLine& end) {
   platform::File listing = -1;
-  if (!EnterTarget() || !platform::Open(kListing, platform::Access::kRead, listing))
+  if (!EnterDirectory(TargetPath) || !platform::Open(kListing, platform::Access::kRead, listing))
     return Failed();
   UnsafeEntries = 0;
   for (end = FirstListingName(listing); end == ListingLine::kName; end = NextListingName(listing)) {
@@ -115,7 +112,7 @@ Step ExtractEntries(const ArchiveLayout& archive, ListingLine& end) {
       ReportUnsafe();
       continue;
     }
-    if (!EnterDirectory(dir) || !platform::RunCommand(ExtractCommand(name))) return Failed();
+    if (!ChangeInto(dir) || !platform::RunCommand(ExtractCommand(name))) return Failed();
   }
   if (end == ListingLine::kFailed) return Failed();
   return Step::kCompletion;
@@ -131,7 +128,7 @@ bool SafeMarkerDir(std::string_view relative) {
 
 Step CleanUp() {
   platform::CloseAll();
-  if (!EnterTarget()) return Failed();
+  if (!EnterDirectory(TargetPath)) return Failed();
   for (const char* temporary : {"~PACK1.LZH", "~LHA.EXE", kListing})
     if (!platform::Delete(temporary)) return Failed();
   const size_t cut = BasePath.size() == 3 ? 2 : BasePath.size();
