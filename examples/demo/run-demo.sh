@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the sample package into a fresh ./demo folder of the project and starts it there in
 # the terminal. DOS_DRIVES is unset, so drive C is that folder: the installer proposes C:\DEMO,
-# Return (and y to create the directory) installs the product into demo/DEMO, and after the
-# read-me it offers to start the sample program.
+# which is made ready beforehand, so Return installs the product into demo/DEMO, and after the
+# read-me it offers to start the sample program. (Type another path, such as C:\APPS\DEMO, to
+# see the installer offer to create it.)
 #   usage: examples/demo/run-demo.sh BIN_DIR    (BIN_DIR holds mkpackage, stub and lzh)
 set -euo pipefail
 bin=$(cd "${1:?usage: run-demo.sh BIN_DIR}" && pwd)
@@ -28,6 +29,7 @@ mkdir -p "$stage/product/SAVES"
 rm -rf "$stage"
 trap - EXIT
 
+mkdir -p "$out/DEMO"
 cd "$out"
 unset DOS_DRIVES
 exec ./DEMO.EXE
