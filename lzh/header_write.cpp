@@ -41,6 +41,8 @@ void Set32(std::string& out, size_t at, uint32_t value) {
 // Empty components and bytes that would read as separators or terminators are refused.
 bool SplitPath(std::string_view path, std::string_view& name, std::string& directory) {
   if (path.empty()) return false;
+  for (char c : path)
+    if (c == '\0' || c == '\xFF') return false;
   size_t slash = path.rfind('/');
   name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   directory.clear();
@@ -55,8 +57,6 @@ bool SplitPath(std::string_view path, std::string_view& name, std::string& direc
     if (next == std::string_view::npos) break;
     dir.remove_prefix(next + 1);
   }
-  for (char c : path)
-    if (c == '\0' || c == '\xFF') return false;
   return directory.size() <= kMaxExtPayload;
 }
 

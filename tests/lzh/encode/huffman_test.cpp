@@ -1,0 +1,132 @@
+// The code lengths of the block tables: limited to 16 bits, complete, as short as an
+// unlimited Huffman code wherever the limit does not bite, and canonical.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <vector>
+
+#include "lzh/encode_internal.h"
+
+namespace {
+
+using lzh::encode::BuildCodeLengths;
+using lzh::encode::BuildCodes;
+
+// Reference: the total cost of a plain Huffman code, by repeatedly merging the two lightest.
+uint64_t HuffmanCost(const std::vector<uint32_t>& freq) {
+  std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<>> heap;
+  for (uint32_t f : freq)
+    if (f) heap.push(f);
+  uint64_t cost = 0;
+  while (heap.size() > 1) {
+    uint64_t a = heap.top();
+    heap.pop();
+    uint64_t b = heap.top();
+    heap.pop();
+    cost += a + b;
+    heap.push(a + b);
+  }
+  return cost;
+}
+
+uint64_t Cost(const std::vector<uint32_t>& freq, const std::vector<uint8_t>& lengths) {
+  uint64_t cost = 0;
+  for (size_t i = 0; i < freq.size(); ++i) cost += uint64_t{freq[i]} * lengths[i];
+  return cost;
+}
+
+void ExpectCompleteAndLimited(const std::vector<uint32_t>& freq,
+                              const std::vector<uint8_t>& lengths) {
+  uint64_t kraft = 0;
+  for (size_t i = 0; i < freq.size(); ++i) {
+    EXPECT_EQ(lengths[i] != 0, freq[i] != 0) << i;
+    EXPECT_LE(lengths[i], 16) << i;
+    if (lengths[i]) kraft += uint64_t{1} << (16 - lengths[i]);
+  }
+  // Decoders build complete tables only: the lengths must use up the code space exactly.
+  EXPECT_EQ(kraft, uint64_t{1} << 16);
+  for (size_t a = 0; a < freq.size(); ++a)
+    for (size_t b = 0; b < freq.size(); ++b)
+      if (freq[a] && freq[b] && freq[a] > freq[b]) {
+        EXPECT_LE(lengths[a], lengths[b]) << a << " " << b;
+      }
+}
+
+std::vector<uint8_t> Lengths(const std::vector<uint32_t>& freq) {
+  std::vector<uint8_t> lengths(freq.size(), 99);
+  BuildCodeLengths(freq.data(), static_cast<int>(freq.size()), 16, lengths.data());
+  return lengths;
+}
+
+// Fibonacci weights are the worst case for depth: unlimited, 40 symbols would need codes of 39
+// bits.
+TEST(CodeLengths, LimitedTo16BitsAndStillComplete) {
+  for (size_t symbols : {18u, 19u, 30u, 40u}) {
+    std::vector<uint32_t> freq(symbols);
+    freq[0] = freq[1] = 1;
+    for (size_t i = 2; i < symbols; ++i)
+      freq[i] = std::min<uint32_t>(freq[i - 1] + freq[i - 2], 1u << 30);
+    std::vector<uint8_t> lengths = Lengths(freq);
+    ExpectCompleteAndLimited(freq, lengths);
+  }
+}
+
+// Where 16 bits suffice the lengths cost exactly what a Huffman code costs.
+TEST(CodeLengths, OptimalWhereTheLimitDoesNotBite) {
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  for (int round = 0; round < 200; ++round) {
+    size_t symbols = 2 + next() % 509;
+    std::vector<uint32_t> freq(symbols);
+    for (uint32_t& f : freq) f = next() % 3 == 0 ? 0 : 1 + next() % (1u << (next() % 12));
+    if (std::count_if(freq.begin(), freq.end(), [](uint32_t f) { return f; }) < 2) continue;
+    std::vector<uint8_t> lengths = Lengths(freq);
+    ExpectCompleteAndLimited(freq, lengths);
+    EXPECT_EQ(Cost(freq, lengths), HuffmanCost(freq)) << "round " << round;
+  }
+}
+
+TEST(CodeLengths, FewerThanTwoSymbolsHaveNoCode) {
+  std::vector<uint32_t> freq(19, 0);
+  std::vector<uint8_t> lengths(19, 99);
+  EXPECT_EQ(BuildCodeLengths(freq.data(), 19, 16, lengths.data()), 0);
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 0), 19);
+  freq[7] = 500;
+  lengths.assign(19, 99);
+  EXPECT_EQ(BuildCodeLengths(freq.data(), 19, 16, lengths.data()), 1);
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 0), 19);
+}
+
+// Shorter codes first, equal lengths in symbol order, no code a prefix of another; unused
+// symbols get 0 (the writer sends them with zero bits in single-code tables).
+TEST(Codes, CanonicalAndPrefixFree) {
+  std::vector<uint8_t> lengths = {3, 0, 2, 4, 4, 3, 0, 2, 4, 4};
+  std::vector<uint16_t> codes(lengths.size(), 0xFFFF);
+  BuildCodes(lengths.data(), static_cast<int>(lengths.size()), codes.data());
+  for (size_t a = 0; a < lengths.size(); ++a) {
+    if (!lengths[a]) {
+      EXPECT_EQ(codes[a], 0);
+      continue;
+    }
+    for (size_t b = 0; b < lengths.size(); ++b) {
+      if (a == b || !lengths[b]) continue;
+      if (lengths[a] == lengths[b] && a < b) {
+        EXPECT_LT(codes[a], codes[b]);
+      }
+      if (lengths[a] <= lengths[b]) {
+        EXPECT_NE(codes[b] >> (lengths[b] - lengths[a]), codes[a]) << a << " prefixes " << b;
+      }
+    }
+  }
+  EXPECT_EQ(codes[2], 0b00);    // the first code of the shortest length is all zeros
+  EXPECT_EQ(codes[9], 0b1111);  // and the last of the longest all ones
+}
+
+}  // namespace

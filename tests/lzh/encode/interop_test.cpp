@@ -1,0 +1,116 @@
+// Archives made with BuildHeader and Encode, tested and extracted by the reference archivers.
+// lhasa and jlha stop quietly at a header they do not like and may exit 0 all the same, so what
+// counts is how many members they tested and what they extracted, byte for byte.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "encode_support.h"
+
+namespace lzh_encode_test {
+namespace {
+
+using lzh::Method;
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Sizes at block and window edges, text, incompressible and mixed data, nested directories.
+const std::vector<Member>& Members() {
+  static const std::vector<Member> members = {
+      {"PRODUCT/EMPTY.DAT", {}},
+      {"PRODUCT/ONE.DAT", {'x'}},
+      {"PRODUCT/W65535.TXT", Text(65535, 31)},
+      {"PRODUCT/W65536.TXT", Text(65536, 32)},
+      {"PRODUCT/BIN/R65536.BIN", Noise(65536, 33)},
+      {"PRODUCT/BIN/MIXED.BIN",
+       Concat({Text(300000, 34), Noise(200000, 35), Bytes(100000, 0), CodeLike(200000, 36)})},
+      {"PRODUCT/DOCS/A/B/C/DEEP.TXT", Text(2500000, 37)},
+      {"README.TXT", Text(5000, 38)},
+  };
+  return members;
+}
+
+struct ArchiveCase {
+  uint8_t level;
+  Method method;
+};
+
+std::string Name(const ArchiveCase& c) {
+  return "level" + std::to_string(c.level) + "_" + MethodId(c.method).substr(1, 3);
+}
+
+// The larger windows are an extra beside -lh5-: they get the members without the big file.
+std::vector<Member> MembersFor(const ArchiveCase& c) {
+  std::vector<Member> members = Members();
+  if (c.method == Method::kLh6 || c.method == Method::kLh7) {
+    std::erase_if(members, [](const Member& m) { return m.data.size() > 1000000; });
+  }
+  return members;
+}
+
+// Both tests of a case read the same archive; it is built once.
+const Bytes& Archive(const ArchiveCase& c) {
+  static std::map<std::string, Bytes> built;
+  Bytes& archive = built[Name(c)];
+  if (archive.empty()) archive = BuildArchive(MembersFor(c), c.method, c.level);
+  return archive;
+}
+
+class ReadByPeers : public ::testing::TestWithParam<ArchiveCase> {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("lhasa") || !HaveTool("jlha")) GTEST_SKIP() << "lhasa or jlha not installed";
+    WriteFile(dir_.path() / "OURS.LZH", Archive(GetParam()));
+    for (const Member& m : MembersFor(GetParam())) {
+      std::string key = m.path;
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      expected_[key] = m.data;
+    }
+  }
+  ScratchDir dir_;
+  std::map<std::string, Bytes> expected_;
+};
+
+TEST_P(ReadByPeers, TestedByBoth) {
+  for (const char* peer : {"lhasa", "jlha"}) {
+    ToolRun run = RunIn(dir_.path(), std::string(peer) + " t OURS.LZH");
+    size_t tested = 0;
+    for (size_t at = 0; (at = run.output.find("- Tested", at)) != std::string::npos; ++at) ++tested;
+    EXPECT_EQ(tested, expected_.size()) << peer << "\n" << run.output;
+    EXPECT_EQ(run.output.find("CRC error"), std::string::npos) << peer << "\n" << run.output;
+  }
+}
+
+TEST_P(ReadByPeers, ExtractedByteIdenticalByBoth) {
+  for (const char* peer : {"lhasa", "jlha"}) {
+    std::filesystem::path out = dir_.path() / peer;
+    std::filesystem::create_directories(out);
+    ToolRun run = RunIn(out, std::string(peer) + " x ../OURS.LZH");
+    std::map<std::string, Bytes> tree = ReadTree(out);
+    EXPECT_EQ(tree.size(), expected_.size()) << peer << "\n" << run.output;
+    for (const auto& [path, data] : expected_) {
+      auto found = tree.find(path);
+      if (found == tree.end()) {
+        ADD_FAILURE() << peer << " did not extract " << path << "\n" << run.output;
+        continue;
+      }
+      EXPECT_TRUE(found->second == data) << peer << " changed " << path;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ReadByPeers,
+    ::testing::Values(ArchiveCase{1, Method::kLh0}, ArchiveCase{1, Method::kLh5},
+                      ArchiveCase{2, Method::kLh0}, ArchiveCase{2, Method::kLh5},
+                      ArchiveCase{1, Method::kLh6}, ArchiveCase{2, Method::kLh7}),
+    [](const auto& param) { return Name(param.param); });
+
+}  // namespace
+}  // namespace lzh_encode_test
