@@ -65,6 +65,12 @@ def script_words(script):
     return words
 
 
+def write_keys(path, script):
+    """The key file for ZPKEYS: a script as script_words takes it."""
+    with open(path, "wb") as f:
+        f.write(b"".join(struct.pack("<H", k) for k in script_words(script)))
+
+
 def run(folder, lines, machine="svga_s3", env=None, keys=None, timeout=60):
     """Runs the batch lines in DOSBox with folder as C:\\; returns the ERRORLEVEL of each line.
 
@@ -75,8 +81,7 @@ def run(folder, lines, machine="svga_s3", env=None, keys=None, timeout=60):
     for name, value in (env or {}).items():
         batch.append("SET %s=%s" % (name, value))
     if keys is not None:
-        with open(os.path.join(folder, "KEYS.BIN"), "wb") as f:
-            f.write(b"".join(struct.pack("<H", k) for k in script_words(keys)))
+        write_keys(os.path.join(folder, "KEYS.BIN"), keys)
         batch += ["SET ZPKEYS=C:\\KEYS.BIN", "SET ZPSCREEN=C:\\SCREEN.BIN"]
     for i, line in enumerate(lines):
         batch.append(line)
@@ -105,13 +110,19 @@ def run(folder, lines, machine="svga_s3", env=None, keys=None, timeout=60):
     codes = []
     for i in range(len(lines)):
         path = os.path.join(folder, "RC%d.TXT" % i)
-        codes.append(int(open(path).read().strip()) if os.path.exists(path) else None)
+        if not os.path.exists(path):
+            codes.append(None)
+            continue
+        with open(path) as f:
+            codes.append(int(f.read().strip()))
     return codes
 
 
-def screens(folder):
-    """The screen dumps of a run: (text rows joined by newlines, attributes as hex) each."""
-    data = open(os.path.join(folder, "SCREEN.BIN"), "rb").read()
+def screens(folder, name="SCREEN.BIN"):
+    """The screen dumps of a run in folder\\name: (text rows joined by newlines, attributes as
+    hex) each."""
+    with open(os.path.join(folder, name), "rb") as f:
+        data = f.read()
     out = []
     for at in range(0, len(data) - 3999, 4000):
         page = data[at:at + 4000]

@@ -5,61 +5,17 @@ shortfall when memory is held first; the start command with its .COM retry."""
 import filecmp
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
 import dosbox
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-BUILD = os.environ["ZP_DOS_BUILD"]
-HOST_BIN = os.environ["ZP_HOST_BIN"]
-PRODUCT = os.path.join(ROOT, "examples", "demo", "product")
-MANIFEST = os.path.join(ROOT, "examples", "demo", "demo.ini")
+from packages import PRODUCT, distinct, host_screens, make_package
+
 # Target, create it, leave the read-me, Esc for DOS at the completion window.
 KEYS = "<Enter>y<Esc><Esc>"
 # The BIOS equipment word with the monochrome adapter bits (4-5 = 11).
 MONO_EQUIPMENT = 0x0030
-
-
-def make_package(folder, product, target, extra=()):
-    args = [os.path.join(HOST_BIN, "mkpackage"), "--manifest", MANIFEST, "--quiet",
-            "--target", target] + list(extra) + [product, "-o", os.path.join(folder, "DEMO.EXE")]
-    if target == "dos":
-        args[-3:-3] = ["--stub", os.path.join(BUILD, "STUB.EXE"),
-                       "--archiver", os.path.join(BUILD, "LZH.EXE")]
-    else:
-        # The installer on the headless platform, which takes its keys from ZP_KEYS.
-        args[-3:-3] = ["--stub", os.path.join(HOST_BIN, "stub_headless"),
-                       "--archiver", os.path.join(HOST_BIN, "lzh")]
-    subprocess.run(args, check=True)
-
-
-def host_screens(folder, keys, equipment=None):
-    """Runs the host package on the headless platform: its status, snapshots and final
-    attributes."""
-    out = os.path.join(folder, "..", "host_screens.txt")
-    env = dict(os.environ, DOS_DRIVES="C=" + folder, ZP_KEYS=keys, ZP_SCREEN=out)
-    if equipment is not None:
-        env["ZP_EQUIPMENT"] = str(equipment)
-    status = subprocess.run([os.path.join(folder, "DEMO.EXE")], cwd=folder, env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-    # A header line "== <tick>" (or "== final"), then 25 rows; the final screen's attributes
-    # follow it as 25 more rows.
-    lines = open(out, "rb").read().split(b"\n")
-    texts, at = [], 0
-    while at < len(lines) and lines[at].startswith(b"== "):
-        texts.append(b"\n".join(lines[at + 1:at + 26]).decode("cp437"))
-        final = lines[at] == b"== final"
-        at += 26
-        if final:
-            attrs = b"\n".join(lines[at:at + 25]).decode()
-            break
-    return status, texts, attrs
-
-
-def distinct(texts):
-    return [t for i, t in enumerate(texts) if i == 0 or t != texts[i - 1]]
 
 
 def product_copy(base):

@@ -12,7 +12,9 @@ import unittest
 
 import dosbox
 
-CORPUS = "/work/shared/lzh-corpus"
+# The conformance corpus lives beside the repository, in ../shared.
+CORPUS = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "shared",
+                                      "lzh-corpus"))
 BUILD = os.environ["ZP_DOS_BUILD"]
 HOST_BIN = os.environ["ZP_HOST_BIN"]
 
