@@ -10,7 +10,7 @@ namespace {
 
 enum class Kind : uint8_t { kStored, kDirectory, kSpaces, kLz5Dictionary };
 
-struct MethodSpec {
+struct MethodInfo {
   char id[6];
   Method method;
   Kind kind;
@@ -21,7 +21,7 @@ struct MethodSpec {
 
 // LArc addresses its dictionary by absolute ring index, so its methods keep LArc's starting
 // point (window size minus the longest match); the others address backwards from the output.
-constexpr MethodSpec kMethods[] = {
+constexpr MethodInfo kMethods[] = {
     {"-lh0-", Method::kLh0, Kind::kStored, 0, 0, nullptr},
     {"-lh1-", Method::kLh1, Kind::kSpaces, 12, 0, DecodeLh1},
     {"-lh4-", Method::kLh4, Kind::kSpaces, 13, 0, DecodeLh5},
@@ -42,9 +42,9 @@ constexpr uint32_t kBufferSize = 4096;
 #define ZP_LZH_MAX_WINDOW_BITS 16
 #endif
 
-const MethodSpec* FindSpec(Method method) {
-  for (const MethodSpec& spec : kMethods) {
-    if (spec.method == method) return &spec;
+const MethodInfo* FindMethod(Method method) {
+  for (const MethodInfo& info : kMethods) {
+    if (info.method == method) return &info;
   }
   return nullptr;
 }
@@ -84,8 +84,8 @@ DecodeStatus CopyStored(ByteSource& source, uint32_t packedSize, uint32_t origin
 }  // namespace
 
 Method MethodFromId(std::string_view id) {
-  for (const MethodSpec& spec : kMethods) {
-    if (id == spec.id) return spec.method;
+  for (const MethodInfo& info : kMethods) {
+    if (id == info.id) return info.method;
   }
   return Method::kUnsupported;
 }
@@ -111,24 +111,24 @@ const char* DecodeStatusText(DecodeStatus status) {
 DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize, uint32_t originalSize,
                     ByteSink& sink, uint16_t& crc) {
   crc = 0;
-  const MethodSpec* spec = FindSpec(method);
-  if (spec == nullptr || spec->windowBits > ZP_LZH_MAX_WINDOW_BITS) {
+  const MethodInfo* info = FindMethod(method);
+  if (info == nullptr || info->windowBits > ZP_LZH_MAX_WINDOW_BITS) {
     // Stepping over the data lets a reader of a plain stream go on to the next member.
     SkipData(source, packedSize);
     return DecodeStatus::kUnsupportedMethod;
   }
-  if (spec->kind == Kind::kStored) return CopyStored(source, packedSize, originalSize, sink, crc);
-  if (spec->kind == Kind::kDirectory && originalSize != 0) return DecodeStatus::kCorrupt;
+  if (info->kind == Kind::kStored) return CopyStored(source, packedSize, originalSize, sink, crc);
+  if (info->kind == Kind::kDirectory && originalSize != 0) return DecodeStatus::kCorrupt;
   // Empty members of a compressing method exist (LHarc wrote them); they have nothing to decode.
   if (originalSize == 0) return SkipData(source, packedSize);
 
-  uint32_t windowSize = 1u << spec->windowBits;
+  uint32_t windowSize = 1u << info->windowBits;
   std::vector<uint8_t> memory(kBufferSize + windowSize, ' ');
   uint8_t* ring = memory.data() + kBufferSize;
-  if (spec->kind == Kind::kLz5Dictionary) FillLz5Dictionary(ring);
+  if (info->kind == Kind::kLz5Dictionary) FillLz5Dictionary(ring);
   BitReader in(source, packedSize, memory.data(), kBufferSize);
-  OutputWindow out(ring, windowSize, spec->start, sink, originalSize);
-  DecodeStatus status = spec->run(in, out, spec->windowBits);
+  OutputWindow out(ring, windowSize, info->start, sink, originalSize);
+  DecodeStatus status = info->run(in, out, info->windowBits);
   if (in.ReadFailed()) return DecodeStatus::kReadError;
   if (status != DecodeStatus::kOk) return status;
   if (!out.Finish()) return DecodeStatus::kWriteError;
