@@ -65,13 +65,13 @@ void PushScript(std::string_view script) {
   }
 }
 
-void SetFree(std::string_view spec) {
-  while (!spec.empty()) {
-    const size_t end = std::min(spec.find(';'), spec.size());
-    const std::string item(spec.substr(0, end));
+void SetFree(std::string_view list) {
+  while (!list.empty()) {
+    const size_t end = std::min(list.find(';'), list.size());
+    const std::string item(list.substr(0, end));
     if (item.size() > 2 && item[1] == '=')
       headless::SetFreeBytes(item[0], std::atoi(item.c_str() + 2));
-    spec.remove_prefix(std::min(end + 1, spec.size()));
+    list.remove_prefix(std::min(end + 1, list.size()));
   }
 }
 
