@@ -19,6 +19,9 @@ README_LINES = ["Read-me line %04d " % n + "abcdefghijklmnopqrstuvwxyz0123" for 
 # next chunk. The key behind it comes at once (no tick in between), so the loader's flush of
 # the keyboard takes it while "Please Wait" stands, and the screen of that moment is kept.
 PAGE_TO_NEXT_CHUNK = "<Enter>y<Wait:200>" + "<PgDn>" * 24 + "<Wait:0>x"
+# From the second chunk three columns to the right, then PgUp to its top (old line 481) and PgUp
+# again, which reads the first chunk back and shows lines 460 to 481 still scrolled.
+BACK_TO_FIRST_CHUNK = PAGE_TO_NEXT_CHUNK + "<Right>" * 3 + "<PgUp><PgUp><Wait:0>x"
 
 
 class Case:
@@ -45,6 +48,9 @@ CASES = (
     Case("README", ["--default-dir", "C:\\RDME", "--readme", "README.TXT"], PAGE_TO_NEXT_CHUNK,
          ["Please Wait", README_LINES[480]],
          [README_LINES[501], README_LINES[522]]),
+    Case("BACK", ["--default-dir", "C:\\RDMB", "--readme", "README.TXT"],
+         BACK_TO_FIRST_CHUNK, [README_LINES[522][3:]],
+         [README_LINES[459][3:], README_LINES[480][3:]]),
     Case("START", ["--default-dir", "C:\\DONE"], "<Enter>y<Esc>",
          [], ["ZAMTROVE DEMO PRODUCT IS NOW INSTALLED", "Press return to start Zamtrove Demo",
               'Press Esc for DOS - The start command is "DEMO"']),
