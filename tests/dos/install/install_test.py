@@ -71,20 +71,28 @@ class InstallInDosBox(unittest.TestCase):
 
     def test_memory_message_gives_the_shortfall(self):
         # Free bytes left to the installer, and the shortfall it must report (none: it runs on).
-        for leave, shortfall in ((200000, "50K"), (249984, "0K"), (250000, None)):
+        # One DOSBox launch: each run holds its memory only while it lasts.
+        cases = ((200000, "50K"), (249984, "0K"), (250000, None))
+        drive = self.folder("mem")
+        lines = []
+        for i, (leave, _) in enumerate(cases):
+            os.mkdir(os.path.join(drive, "M%d" % i))
+            make_package(os.path.join(drive, "M%d" % i), self.product, "dos")
+            dosbox.write_keys(os.path.join(drive, "M%d" % i, "KEYS.BIN"), "<Esc>")
+            lines += ["SET ZPLEAVE=%d" % leave, "SET ZPKEYS=C:\\M%d\\KEYS.BIN" % i,
+                      "SET ZPSCREEN=C:\\M%d\\SCREEN.BIN" % i, "CD \\M%d" % i, "DEMO.EXE"]
+        codes = dosbox.run(drive, lines)
+        for i, (leave, shortfall) in enumerate(cases):
             with self.subTest(leave=leave):
-                dos = self.folder("mem%d" % leave)
-                make_package(dos, self.product, "dos")
-                codes = dosbox.run(dos, ["DEMO.EXE"], env={"ZPLEAVE": leave}, keys="<Esc>")
-                first = dosbox.screens(dos)[0][0]
+                first = dosbox.screens(os.path.join(drive, "M%d" % i))[0][0]
                 if shortfall is None:
                     self.assertNotIn("Insufficient memory", first)
                     self.assertIn("Press return to install", first)
                 else:
                     self.assertIn("Insufficient memory to unpack files !", first)
                     self.assertIn("Please free up at least %s and try again." % shortfall, first)
-                    self.assertNotEqual(codes[0], 0)
-                    self.assertFalse(os.path.exists(os.path.join(dos, "DEMO")))
+                    self.assertNotEqual(codes[5 * i + 4], 0)
+        self.assertFalse(os.path.exists(os.path.join(drive, "DEMO")))
 
     def test_start_command_runs_the_com_program_after_the_exe_is_missing(self):
         product = os.path.join(self.base, "go")
