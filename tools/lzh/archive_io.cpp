@@ -11,6 +11,12 @@ namespace {
 #endif
 constexpr uint32_t kReadBlock = ZP_LZH_IO_BLOCK;
 constexpr uint32_t kWriteBlock = ZP_LZH_IO_BLOCK;
+// A walk over large entries jumps from header to header: reading a whole block after each
+// jump would copy mostly data that is skipped again. After a jump of this many bytes or more
+// the first read is a probe that holds a header of ordinary length; a header longer than that
+// continues with whole blocks.
+constexpr uint32_t kLongJump = kReadBlock / 4;
+constexpr uint32_t kProbe = 1024;
 
 }  // namespace
 
@@ -22,6 +28,8 @@ void FileSource::SeekTo(uint32_t offset) {
     pos_ = offset - bufferStart_;
     return;
   }
+  const uint32_t from = Position();
+  probeNext_ = offset > from && offset - from >= kLongJump;
   bufferStart_ = offset;
   fill_ = pos_ = 0;
   seekPending_ = true;
@@ -34,8 +42,10 @@ bool FileSource::Fill() {
   }
   bufferStart_ += fill_;
   fill_ = pos_ = 0;
+  const uint32_t want = probeNext_ ? kProbe : static_cast<uint32_t>(buffer_.size());
+  probeNext_ = false;
   uint16_t got = 0;
-  if (!platform::Read(file_, buffer_.data(), static_cast<uint16_t>(buffer_.size()), got)) {
+  if (!platform::Read(file_, buffer_.data(), static_cast<uint16_t>(want), got)) {
     return false;
   }
   fill_ = got;

@@ -32,6 +32,7 @@ class FileSource final : public lzh::ByteSource {
   uint32_t pos_ = 0;
   uint32_t limit_ = 0xFFFFFFFFu;
   bool seekPending_ = true;
+  bool probeNext_ = false;  // the next read follows a long jump forward
   bool failed_ = false;
 };
 
