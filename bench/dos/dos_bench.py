@@ -122,7 +122,8 @@ def main():
         for r in range(1, ROUNDS + 1):
             installed = os.path.join(drive, "I%d" % r)
             extracted = os.path.join(drive, "X%d" % r, "I%d" % r)
-            # The archive's marker of the common directory, which the installer removes.
+            # The archive holds a marker for a directory without files of its own (here the top
+            # one), which the installer removes and LZH.EXE x leaves.
             for what, tree, extra in (("install", installed, ()),
                                       ("LZH.EXE x", extracted, ("~EMPTY.DIR",))):
                 if not os.path.isdir(tree) or not same_tree(product, tree, extra):
