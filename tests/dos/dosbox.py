@@ -98,10 +98,14 @@ def run(folder, lines, machine="svga_s3", env=None, keys=None, timeout=60):
     with open(conf, "w") as f:
         f.write(CONF.format(machine=machine))
     environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    proc = subprocess.run(
-        ["timeout", str(timeout), "dosbox", "-conf", conf, "-c", "mount c " + folder, "-c", "c:",
-         "-c", "CALL RUN.BAT", "-c", "exit"],
-        env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        proc = subprocess.run(
+            ["timeout", str(timeout), "dosbox", "-conf", conf, "-c", "mount c " + folder,
+             "-c", "c:", "-c", "CALL RUN.BAT", "-c", "exit"],
+            env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    finally:
+        # Beside the folder, not in it: a tree compared afterwards must not see it.
+        os.remove(conf)
     log = proc.stdout.decode("latin-1")
     if proc.returncode == 124:
         raise RuntimeError("DOSBox timed out:\n" + log[-2000:])
