@@ -34,6 +34,10 @@ class Tmux {
   std::string Pane() const {
     return Execute({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p", "-t", "0"}).output;
   }
+  // The pane with its colours as SGR sequences, as a terminal was told to draw them.
+  std::string PaneWithColours() const {
+    return Execute({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p", "-e", "-t", "0"}).output;
+  }
   std::string Format(const std::string& format) const {
     return Execute({"/usr/bin/tmux", "-L", socket_, "display", "-p", "-t", "0", format}).output;
   }
@@ -97,6 +101,39 @@ TEST_F(Terminal, InstallsAndStartsTheProductInItsPlace) {
   Restored(tmux);
   EXPECT_EQ(ReadFile(tmux.work() / "status"), "0\n");
   EXPECT_TRUE(SameTree(product.path, c / "ZAM"));
+}
+
+// The welcome screen in the colour scheme's SGR colours, and the path field edited by typed keys:
+// the first character replaces the proposal, the rest follow it.
+TEST_F(Terminal, TheTargetScreenShowsItsColoursAndTypedKeysEditTheField) {
+  TempDir product, c;
+  SmallProduct(product.path);
+  ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
+  Tmux tmux([&](const TempDir& work) { return Script(c, work); });
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+  tmux.Keys("D");
+  tmux.Keys(":\\NEW");
+  ASSERT_TRUE(tmux.WaitFor("D:\\NEW")) << tmux.Pane();
+  const std::string screen = tmux.PaneWithColours();
+  struct Expected {
+    const char* what;
+    const char* sgr;
+  };
+  for (const Expected& e : {
+           Expected{"top bar, black on grey", "\x1b[30m\x1b[47m"},
+           Expected{"window frame, bright white on grey", "\x1b[97m\x1b[47m \u2554\u2550\u2550"},
+           Expected{"input box, yellow on red", "\x1b[93m\x1b[41m \u2551"},
+           Expected{"edited field, yellow on blue", "\x1b[44mD:\\NEW "},
+           Expected{"shadow, grey on black", "\x1b[37m\x1b[40m  "},
+           Expected{"body, light cyan on blue", "\x1b[96m\x1b[44m"},
+       })
+    EXPECT_NE(screen.find(e.sgr), std::string::npos) << e.what << "\n" << screen;
+  for (const char* glyph : {"\u2554", "\u2557", "\u255a", "\u255d", "\u2551", "\u2550"})
+    EXPECT_NE(screen.find(glyph), std::string::npos) << glyph;
+  tmux.Keys("Escape");
+  Restored(tmux);
+  EXPECT_EQ(ReadFile(tmux.work() / "status"), "2\n");
 }
 
 TEST_F(Terminal, ALargeNestedTreeInstallsByteIdentical) {
