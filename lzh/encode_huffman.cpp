@@ -1,6 +1,7 @@
 // Length-limited canonical Huffman codes for the block tables.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "lzh/encode_internal.h"
 
@@ -55,26 +56,31 @@ void LengthsInPlace(uint32_t* a, int n) {
 int BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* lengths) {
   // Symbols by ascending frequency, ties in symbol order. Most frequencies in a block are
   // small, so those are placed by counting and only the few large ones are sorted.
-  constexpr uint32_t kSmall = 64;
-  std::array<uint16_t, kSmall + 1> start{};
+  std::memset(lengths, 0, static_cast<size_t>(count));
+  std::array<uint16_t, kNc> symbols;
   int used = 0;
-  int small = 0;
-  for (int i = 0; i < count; ++i) {
-    lengths[i] = 0;
-    if (!freq[i]) continue;
-    ++used;
-    if (freq[i] < kSmall) ++start[freq[i] + 1], ++small;
+  for (int i = 0; i < count; ++i) {  // without a branch: which symbols occur is random
+    symbols[used] = static_cast<uint16_t>(i);
+    used += freq[i] != 0;
   }
   if (used < 2) return used;
+  constexpr uint32_t kSmall = 64;
+  std::array<uint16_t, kSmall + 1> start{};
+  for (int k = 0; k < used; ++k) {
+    uint32_t f = freq[symbols[k]];
+    if (f < kSmall) ++start[f + 1];
+  }
   for (uint32_t f = 1; f <= kSmall; ++f) start[f] = static_cast<uint16_t>(start[f] + start[f - 1]);
   std::array<uint16_t, kNc> order;
-  int large = small;
-  for (int i = 0; i < count; ++i) {
-    if (!freq[i]) continue;
-    if (freq[i] < kSmall)
-      order[start[freq[i]]++] = static_cast<uint16_t>(i);
-    else
-      order[large++] = static_cast<uint16_t>(i);
+  int large = start[kSmall];
+  int small = large;
+  for (int k = 0; k < used; ++k) {
+    uint32_t f = freq[symbols[k]];
+    if (f < kSmall) {
+      order[start[f]++] = symbols[k];
+    } else {
+      order[large++] = symbols[k];
+    }
   }
   std::sort(order.begin() + small, order.begin() + used, [freq](uint16_t x, uint16_t y) {
     return freq[x] != freq[y] ? freq[x] < freq[y] : x < y;

@@ -274,8 +274,10 @@ class MatchFinder {
   uint16_t crc_ = 0;
 };
 
-inline uint32_t MatchFinder::Find(uint32_t position, uint32_t chain, uint32_t nice,
-                                  uint32_t& distance, uint32_t shorter, const BlockCoder* prices) {
+[[gnu::always_inline]] inline uint32_t MatchFinder::Find(uint32_t position, uint32_t chain,
+                                                         uint32_t nice, uint32_t& distance,
+                                                         uint32_t shorter,
+                                                         const BlockCoder* prices) {
   InsertUpTo(position);
   inserted_ = position + 1;
   uint32_t maxLength = std::min(kMaxMatch, Available(position));

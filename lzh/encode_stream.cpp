@@ -18,9 +18,11 @@ using encode::MatchFinder;
 // windows, and a match this long is taken without looking further.
 constexpr uint32_t kChain = 96;
 constexpr uint32_t kNice = 128;
-// The lazy look one byte ahead is skipped after a match this long, and made with half the
-// chain (a quarter after a fairly long one): it seldom finds anything but it costs a search.
+// The lazy look one byte ahead is skipped after a match this long, and made with a short
+// chain (shorter still after a fairly long match): it seldom finds a longer match, and
+// proving there is none costs a walk down the chain.
 constexpr uint32_t kLazy = 64;
+constexpr uint32_t kLazyChain = 16;
 constexpr uint32_t kGood = 24;
 // Literal runs this long start the skipping over incompressible data; it grows to kMaxSkip.
 constexpr uint32_t kSkipAfter = 128;
@@ -85,7 +87,7 @@ bool Compress(const encode::Shape& shape, ByteSource& source, ByteSink& sink,
     while (length && length < kLazy) {
       if (!finder.Fill(position + 1)) return false;
       uint32_t laterDistance = 0;
-      uint32_t chain = length >= kGood ? kChain / 4 : kChain / 2;
+      uint32_t chain = length >= kGood ? kLazyChain / 2 : kLazyChain;
       uint32_t later = finder.Find(position + 1, chain, kNice, laterDistance, length, &coder);
       if (!later ||
           !LaterIsBetter(coder, finder.At(position), length, distance, later, laterDistance))
