@@ -16,7 +16,7 @@ constexpr uint32_t kWriteBlock = ZP_LZH_IO_BLOCK;
 // the first read is a probe that holds a header of ordinary length; a header longer than that
 // continues with whole blocks.
 constexpr uint32_t kLongJump = kReadBlock / 4;
-constexpr uint32_t kProbe = 1024;
+constexpr uint32_t kProbe = 256;
 
 }  // namespace
 
