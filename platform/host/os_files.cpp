@@ -28,9 +28,36 @@ std::array<int, kHandles> handles = [] {
   return table;
 }();
 
+// A seek on a regular file is kept here until the next transfer instead of being handed to the
+// host at once: a reader that seeks before every read (the archiver walking its headers) then
+// costs one pread per read, not an lseek and a read. -1 when the host's own position is current.
+// A seek on a regular file to an offset of 0 or more cannot fail, so nothing is reported later.
+std::array<off_t, kHandles> pendingSeek = [] {
+  std::array<off_t, kHandles> table{};
+  table.fill(-1);
+  return table;
+}();
+std::array<bool, kHandles> regularFile{};
+
 int FdOf(File file) {
   if (file < 1 || file > kHandles) return -1;
   return handles[file - 1];
+}
+
+// The descriptor with its host position brought up to date, for writes.
+int PositionedFd(File file) {
+  int fd = FdOf(file);
+  if (fd < 0) return -1;
+  off_t& pending = pendingSeek[file - 1];
+  if (pending >= 0 && lseek(fd, pending, SEEK_SET) < 0) return -1;
+  pending = -1;
+  return fd;
+}
+
+void ForgetHandle(int slot) {
+  handles[slot] = -1;
+  pendingSeek[slot] = -1;
+  regularFile[slot] = false;
 }
 
 // Opens without blocking on a FIFO and refuses what DOS has no file for: a directory opens as
@@ -96,7 +123,10 @@ bool Open(std::string_view path, Access access, File& file) {
     err = errno;
   }
   if (fd < 0) return ErrnoFailure(err, use, target.host);
+  struct stat st {};
   handles[slot] = fd;
+  pendingSeek[slot] = -1;
+  regularFile[slot] = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   file = static_cast<File>(slot + 1);
   return true;
 }
@@ -106,18 +136,25 @@ bool Read(File file, void* buffer, uint16_t count, uint16_t& got) {
   int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);
   auto* bytes = static_cast<uint8_t*>(buffer);
+  off_t& pending = pendingSeek[file - 1];
   while (got < count) {
-    ssize_t n = read(fd, bytes + got, count - got);
+    ssize_t n = pending >= 0 ? pread(fd, bytes + got, count - got, pending + got)
+                             : read(fd, bytes + got, count - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrnoFailure(errno, Use::kReadWrite);
+    if (n < 0) {
+      // As read would have left it: after what was transferred.
+      if (pending >= 0) pending += got;
+      return ErrnoFailure(errno, Use::kReadWrite);
+    }
     if (n == 0) break;
     got = static_cast<uint16_t>(got + n);
   }
+  if (pending >= 0) pending += got;
   return true;
 }
 
 bool Write(File file, const void* buffer, uint16_t count) {
-  int fd = FdOf(file);
+  int fd = PositionedFd(file);
   if (fd < 0) return Failure(kDeviceIoError);
   auto* bytes = static_cast<const uint8_t*>(buffer);
   uint16_t done = 0;
@@ -139,6 +176,10 @@ bool Write(File file, const void* buffer, uint16_t count) {
 bool Seek(File file, int32_t offset) {
   int fd = FdOf(file);
   if (fd < 0 || offset < 0) return Failure(kDeviceIoError);
+  if (regularFile[file - 1]) {
+    pendingSeek[file - 1] = offset;
+    return true;
+  }
   if (lseek(fd, offset, SEEK_SET) < 0) return ErrnoFailure(errno, Use::kReadWrite);
   return true;
 }
@@ -146,7 +187,7 @@ bool Seek(File file, int32_t offset) {
 bool Tell(File file, int32_t& offset) {
   int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);
-  off_t at = lseek(fd, 0, SEEK_CUR);
+  off_t at = pendingSeek[file - 1] >= 0 ? pendingSeek[file - 1] : lseek(fd, 0, SEEK_CUR);
   if (at < 0 || at > INT32_MAX) return Failure(kDeviceIoError);
   offset = static_cast<int32_t>(at);
   return true;
@@ -163,15 +204,15 @@ bool Length(File file, int32_t& length) {
 bool Close(File file) {
   int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);
-  handles[file - 1] = -1;
+  ForgetHandle(file - 1);
   if (close(fd) != 0 && errno != EINTR) return ErrnoFailure(errno, Use::kReadWrite);
   return true;
 }
 
 void CloseAll() {
-  for (int& fd : handles) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+  for (int slot = 0; slot < kHandles; ++slot) {
+    if (handles[slot] >= 0) close(handles[slot]);
+    ForgetHandle(slot);
   }
 }
 
