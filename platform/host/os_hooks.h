@@ -22,6 +22,12 @@ struct OsHooks {
   // screen, lends the terminal to the child in its normal modes, then takes it back and
   // repaints whatever the child wrote over.
   void (*aroundChild)(bool starting) = nullptr;
+  // Set by the terminal console beside aroundChild. When set, RunCommand gives a child whose
+  // standard output or error would reach the terminal a pipe instead, passes on here whatever
+  // arrives, and sets outputForwarded while the child runs: aroundChild(false) then needs to
+  // repaint only when something arrived.
+  void (*childOutput)(std::string_view bytes) = nullptr;
+  bool outputForwarded = false;
 };
 
 OsHooks& Hooks();

@@ -1,5 +1,6 @@
 // Child processes: what counts as a program, the environment children get, spawn and wait.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -93,15 +94,59 @@ void WaitFor(pid_t pid) {
   }
 }
 
+namespace {
+
+// Passes on what the child writes until the pipe closes. A program the child leaves running may
+// hold the pipe open after the child has ended: then what is there already is passed on, and
+// the rest is not waited for.
+void ForwardOutput(int from, pid_t pid, void (*show)(std::string_view)) {
+  char buffer[4096];
+  bool ended = false;
+  for (;;) {
+    pollfd ready{from, POLLIN, 0};
+    int n = poll(&ready, 1, ended ? 0 : 100);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    if (n == 0) {
+      if (ended) return;
+      siginfo_t info{};
+      ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid == pid;
+      continue;
+    }
+    ssize_t got = read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    show(std::string_view(buffer, static_cast<size_t>(got)));
+  }
+}
+
+}  // namespace
+
 bool SpawnAndWait(const std::string& program, const std::vector<std::string>& args, ChildIo io) {
   // The console lends the terminal to the child in its normal modes and takes it back after.
-  auto around = Hooks().aroundChild;
+  OsHooks& hooks = Hooks();
+  auto around = hooks.aroundChild;
+  // What the child writes for the terminal comes through a pipe, so that the console knows
+  // whether the child wrote anything over its screen.
+  int pipeEnds[2] = {-1, -1};
+  const bool outToTerminal = io.out < 0 || io.out == STDOUT_FILENO;
+  const bool errToTerminal = io.err < 0 || io.err == STDERR_FILENO;
+  if (hooks.childOutput && (outToTerminal || errToTerminal) && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+    if (outToTerminal) io.out = pipeEnds[1];
+    if (errToTerminal) io.err = pipeEnds[1];
+    hooks.outputForwarded = true;
+  }
   if (around) around(true);
   pid_t pid = -1;
   bool started = Spawn(program, args, io, pid);
-  if (started) WaitFor(pid);
   int16_t code = LastError();
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+  if (started && pipeEnds[0] >= 0) ForwardOutput(pipeEnds[0], pid, hooks.childOutput);
+  if (pipeEnds[0] >= 0) close(pipeEnds[0]);
+  if (started) WaitFor(pid);
   if (around) around(false);
+  hooks.outputForwarded = false;
   SetError(code);
   return started;
 }

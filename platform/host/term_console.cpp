@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/host/os_hooks.h"
 #include "platform/host/term_state.h"
@@ -48,15 +49,29 @@ void OnResize(int) {
 }
 
 // A child program run to completion (the archiver, COPY) gets the terminal as a shell would
-// leave it, and may write on the screen: afterwards the screen is repainted as it was.
+// leave it, and may write on the screen: afterwards the screen is repainted as it was. When the
+// child's output comes through the platform (outputForwarded), a child that wrote nothing
+// leaves the screen untouched and needs no repaint.
+bool childWrote = false;
+
+void ShowChildOutput(std::string_view bytes) {
+  if (!childWrote) {
+    childWrote = true;
+    SendToTerminal("\x1b[0m\x1b[?7h");
+  }
+  SendToTerminal(std::string(bytes));
+}
+
 void LendTerminal(bool starting) {
   if (!consoleOpen) return;
   if (starting) {
     Present();
-    SendToTerminal("\x1b[0m\x1b[?7h");
+    childWrote = false;
+    if (!Hooks().outputForwarded) ShowChildOutput({});
     tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
   } else {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
+    if (!childWrote) return;
     SendToTerminal("\x1b[?7l");
     repaintNeeded = 1;
     Present();
@@ -148,6 +163,7 @@ bool OpenConsole() {
   SendToTerminal(kEnterModes);
   Term().encoder.Invalidate();
   Hooks().aroundChild = LendTerminal;
+  Hooks().childOutput = ShowChildOutput;
   return true;
 }
 
@@ -155,6 +171,7 @@ void CloseConsole() {
   if (!consoleOpen) return;
   consoleOpen = 0;
   if (Hooks().aroundChild == LendTerminal) Hooks().aroundChild = nullptr;
+  if (Hooks().childOutput == ShowChildOutput) Hooks().childOutput = nullptr;
   SendToTerminal(kRestoreModes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
   RemoveHandlers();

@@ -304,6 +304,32 @@ TEST_F(CommandTest, TheConsoleIsLentAroundEachChildOnly) {
   EXPECT_EQ(log.find("lend", 1), std::string::npos) << log;
 }
 
+std::string forwarded;
+bool forwardedWhileLent = false;
+
+// What a child writes for the terminal reaches the console's hook, and only that: output the
+// command line sends to a file stays there and passes nothing on.
+TEST_F(CommandTest, OutputForTheTerminalIsPassedOnThroughTheConsole) {
+  auto& hooks = platform::host::Hooks();
+  hooks.childOutput = [](std::string_view bytes) { forwarded += bytes; };
+  hooks.aroundChild = [](bool starting) {
+    if (starting) forwardedWhileLent = platform::host::Hooks().outputForwarded;
+  };
+  struct Case {
+    const char* line;
+    bool shown;
+  };
+  for (const Case& c : {Case{"TOOL shown", true}, Case{"TOOL kept > OUT.TXT", false}}) {
+    forwarded.clear();
+    forwardedWhileLent = false;
+    ASSERT_TRUE(platform::RunCommand(c.line)) << c.line;
+    EXPECT_EQ(Has(forwarded, c.shown ? "arg=shown" : "arg=kept"), c.shown) << c.line;
+    EXPECT_TRUE(forwardedWhileLent) << c.line;  // standard error still goes to the terminal
+    EXPECT_FALSE(hooks.outputForwarded) << c.line;
+  }
+  EXPECT_TRUE(Has(Out(), "arg=kept"));
+}
+
 TEST_F(CommandTest, TheHookStandsInForTheInterpreter) {
   static std::string seen;
   platform::host::Hooks().runCommand = [](std::string_view line) {
