@@ -1,5 +1,6 @@
-// Pieces of the -lh5-/-lh6-/-lh7- encoder: the bit writer, the Huffman code builder and the
-// block coder that turns literals and matches into blocks. Only the encode_*.cpp files use it.
+// Pieces of the -lh5-/-lh6-/-lh7- encoder: the bit writer, the Huffman code builder, the block
+// coder that turns literals and matches into blocks, and the match finder. Only the
+// encode_*.cpp files (and their tests) use it.
 #pragma once
 
 #include <algorithm>
@@ -139,7 +140,7 @@ int BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* le
 // Canonical codes from lengths: shorter codes first, equal lengths in symbol order.
 void BuildCodes(const uint8_t* lengths, int count, uint16_t* codes);
 
-// log2(x) in 1/256 bit for x >= 1; the block splitter and the prices estimate with it.
+// log2(x) in 1/256 bit for x >= 1; the block splitter estimates costs with it.
 constexpr uint32_t kLog2Table = 4096;
 uint32_t Log2Fixed(uint32_t x);
 
@@ -158,8 +159,8 @@ class BlockCoder {
   // Writes every pending symbol.
   void Finish();
 
-  // Estimated bits of a literal or a match under the codes of the last block written; the
-  // parser weighs its choices with them.
+  // Estimated bits of a literal or a match under the codes of the last block written (before
+  // the first one, of what has been parsed so far); the parser weighs its choices with them.
   uint32_t LiteralBits(uint8_t byte) const { return cBits_[byte]; }
   uint32_t MatchBits(uint32_t length, uint32_t distance) const {
     return LengthBits(length) + DistanceBits(distance);
@@ -249,7 +250,6 @@ class MatchFinder {
 
   uint32_t inputSize() const { return base_ + filled_; }
   uint16_t crc() const { return crc_; }
-  bool overflow() const { return overflow_; }
 
  private:
   bool Refill(uint32_t position);
@@ -270,7 +270,6 @@ class MatchFinder {
   uint32_t filled_ = 0;
   uint32_t inserted_ = 0;  // first position not yet in the chains
   bool ended_ = false;
-  bool overflow_ = false;  // more than 4 GiB - 1 of input
   uint16_t crc_ = 0;
 };
 
@@ -286,9 +285,6 @@ class MatchFinder {
   uint32_t bias = base_ + 1;  // data + (candidate - bias) is the candidate's first byte
   const uint8_t* current = data + (position - base_);
   uint32_t key = maxLength >= 4 ? Key4(current) : Key3(current);
-  uint32_t& slot3 = head3_[((key & 0xFFFFFF) * kGolden) >> hash3Shift_];
-  uint32_t nearest3 = slot3;
-  slot3 = position + 1;
   uint32_t* slot = maxLength >= 4 ? &head_[(key * kGolden) >> hashShift_] : nullptr;
   uint32_t candidate = slot ? *slot : 0;
   const uint16_t* links = chain_.data();
@@ -325,6 +321,9 @@ class MatchFinder {
     chain_[position & mask] = static_cast<uint16_t>(delta <= 0xFFFF ? delta : 0);
     *slot = position + 1;
   }
+  uint32_t& slot3 = head3_[((key & 0xFFFFFF) * kGolden) >> hash3Shift_];
+  uint32_t nearest3 = slot3;
+  slot3 = position + 1;
   if (found) {
     distance = found;
     return best;

@@ -68,10 +68,7 @@ bool MatchFinder::Refill(uint32_t position) {
       break;
     }
     uint32_t n = static_cast<uint32_t>(got);
-    if (n > UINT32_MAX - (base_ + filled_)) {
-      overflow_ = true;
-      return false;
-    }
+    if (n > UINT32_MAX - (base_ + filled_)) return false;  // sizes are 32 bits in the header
     crc_ = Crc16(crc_, buffer_.get() + filled_, n);
     filled_ += n;
     room -= n;

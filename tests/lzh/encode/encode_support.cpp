@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace lzh_encode_test {
 
@@ -102,6 +103,34 @@ Bytes CodeLike(size_t size, uint32_t seed) {
     if ((r >> 20) % 16 == 0) out.insert(out.end(), (r >> 24) % 24, 0);
   }
   out.resize(size);
+  return out;
+}
+
+// 180 common byte values and 20 rare ones with Fibonacci counts (1, 1, 2, 3, ... 6765), in
+// random order so that few matches form: an unlimited Huffman code for a block of them would
+// need codes of more than 20 bits, and the format allows 16.
+Bytes SkewedLiterals() {
+  Bytes one;
+  for (int b = 0; b < 180; ++b) one.insert(one.end(), 250, static_cast<uint8_t>(b));
+  uint32_t previous = 0;
+  uint32_t count = 1;
+  for (int b = 180; b < 200; ++b) {
+    one.insert(one.end(), count, static_cast<uint8_t>(b));
+    uint32_t next = previous + count;
+    previous = count;
+    count = next;
+  }
+  Bytes out;
+  Bytes noise = Noise(4 * one.size(), 24);
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = one.size() - 1; i > 0; --i) {
+      const uint8_t* r = &noise[4 * i];
+      uint32_t pick = (r[0] | r[1] << 8 | r[2] << 16 | static_cast<uint32_t>(r[3]) << 24) ^
+                      static_cast<uint32_t>(round * 2654435761u);
+      std::swap(one[i], one[pick % (i + 1)]);
+    }
+    out.insert(out.end(), one.begin(), one.end());
+  }
   return out;
 }
 

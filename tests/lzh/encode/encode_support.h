@@ -48,6 +48,8 @@ class MemorySink : public lzh::ByteSink {
 Bytes Text(size_t size, uint32_t seed);
 Bytes Noise(size_t size, uint32_t seed);
 Bytes CodeLike(size_t size, uint32_t seed);
+// Literals whose frequencies need the 16-bit limit on code lengths (about 190 KB).
+Bytes SkewedLiterals();
 
 struct Encoded {
   lzh::EncodeResult result;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encode_support.h"
@@ -53,6 +54,7 @@ const InputCase kInputs[] = {
        return Concat({Text(300000, 7), Noise(200000, 8), Bytes(100000, 0)});
      }},
     {"code_like_300k", [] { return CodeLike(300000, 9); }},
+    {"skewed_literals", [] { return SkewedLiterals(); }},
     {"text_3m", [] { return Text(3000000, 10); }},
 };
 

@@ -20,7 +20,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-// Sizes at block and window edges, text, incompressible and mixed data, nested directories.
+// Sizes at block and window edges, text, incompressible and mixed data, codes of the full 16
+// bits, nested directories.
 const std::vector<Member>& Members() {
   static const std::vector<Member> members = {
       {"PRODUCT/EMPTY.DAT", {}},
@@ -28,6 +29,7 @@ const std::vector<Member>& Members() {
       {"PRODUCT/W65535.TXT", Text(65535, 31)},
       {"PRODUCT/W65536.TXT", Text(65536, 32)},
       {"PRODUCT/BIN/R65536.BIN", Noise(65536, 33)},
+      {"PRODUCT/BIN/SKEWED.BIN", SkewedLiterals()},
       {"PRODUCT/BIN/MIXED.BIN",
        Concat({Text(300000, 34), Noise(200000, 35), Bytes(100000, 0), CodeLike(200000, 36)})},
       {"PRODUCT/DOCS/A/B/C/DEEP.TXT", Text(2500000, 37)},
