@@ -132,28 +132,35 @@ void BuildCodes(const uint8_t* lengths, int count, uint16_t* codes) {
   }
 }
 
-uint32_t Log2Fixed(uint32_t x) {
-  // Filled once: the integer part is the bit length, the eight fraction bits come from
-  // repeated squaring of the mantissa in 1.15 fixed point (a square >= 2 yields a 1 bit).
-  // Larger values are scaled into the table, which loses under 1/2000 of a bit.
-  static uint16_t table[kLog2Table];
-  if (table[2] == 0) {
-    for (uint32_t v = 1; v < kLog2Table; ++v) {
-      uint32_t whole = 0;
-      while ((v >> whole) > 1) ++whole;
-      uint32_t y = v << (15 - whole);
-      uint32_t fraction = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        y = (y * y) >> 15;
-        fraction <<= 1;
-        if (y >= (2u << 15)) {
-          fraction |= 1;
-          y >>= 1;
-        }
+namespace {
+
+// The integer part is the bit length; the eight fraction bits come from repeated squaring of
+// the mantissa in 1.15 fixed point (a square >= 2 yields a 1 bit and is halved).
+std::array<uint16_t, kLog2Table> MakeLog2Table() {
+  std::array<uint16_t, kLog2Table> table{};
+  for (uint32_t v = 1; v < kLog2Table; ++v) {
+    uint32_t whole = 0;
+    while ((v >> whole) > 1) ++whole;
+    uint32_t y = v << (15 - whole);
+    uint32_t fraction = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      y = (y * y) >> 15;
+      fraction <<= 1;
+      if (y >= (2u << 15)) {
+        fraction |= 1;
+        y >>= 1;
       }
-      table[v] = static_cast<uint16_t>((whole << 8) | fraction);
     }
+    table[v] = static_cast<uint16_t>((whole << 8) | fraction);
   }
+  return table;
+}
+
+}  // namespace
+
+uint32_t Log2Fixed(uint32_t x) {
+  // Larger values are scaled into the table, which loses under 1/2000 of a bit.
+  static const std::array<uint16_t, kLog2Table> table = MakeLog2Table();
   uint32_t scale = 0;
   while (x >= kLog2Table) x >>= 1, scale += 256;
   return table[x] + scale;
