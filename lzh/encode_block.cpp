@@ -96,26 +96,33 @@ uint32_t BlockCoder::EstimateBits(uint32_t firstGranule, uint32_t endGranule) co
 
   // Entropy of the symbols plus what the tables cost: a few bits per used symbol and more for
   // each run of unused ones between them.
+  const uint16_t* log2 = Log2Table();
   uint32_t bits = 0;
   uint32_t tableBits = 16 + 60;
-  uint32_t logTotal = Log2Fixed(symbols);
+  uint32_t logTotal = Log2Fixed(log2, symbols);
   int last = -1;
   for (int i = 0; i < usedMatchFrom_; ++i) {
     int s = used_[i];
     uint32_t f = uint32_t{to[s]} - from[s];
     if (!f) continue;
-    bits += f * (logTotal - Log2Fixed(f));
+    bits += f * (logTotal - Log2Fixed(log2, f));
     tableBits += s > last + 1 ? 3 + 7 : 3;
     last = s;
   }
   if (matches) {
-    uint32_t logMatches = Log2Fixed(matches);
+    uint32_t logMatches = Log2Fixed(log2, matches);
     for (int i = usedMatchFrom_; i < usedCount_; ++i) {
       uint32_t f = uint32_t{to[used_[i]]} - from[used_[i]];
-      if (f) bits += f * (logMatches - Log2Fixed(f)) + 3 * 256;
+      if (f) bits += f * (logMatches - Log2Fixed(log2, f)) + 3 * 256;
     }
   }
   return (bits >> 8) + tableBits;
+}
+
+void BlockCoder::StartGranule() {
+  size_t row = count_ / kGranule * kBins;
+  if (granuleCounts_.size() < row + kBins) granuleCounts_.resize(row + kBins);
+  std::fill(granuleCounts_.begin() + row, granuleCounts_.begin() + row + kBins, 0);
 }
 
 void BlockCoder::Grow() {
@@ -135,13 +142,9 @@ void BlockCoder::Flush(bool last) {
   if (prefix_.size() < (granules + 1) * kBins) prefix_.resize((granules + 1) * kBins);
   std::fill(prefix_.begin(), prefix_.begin() + kBins, 0);
   for (uint32_t g = 0; g < granules; ++g) {
+    const uint16_t* counts = &granuleCounts_[g * kBins];
     uint16_t* h = &prefix_[(g + 1) * kBins];
-    std::memcpy(h, h - kBins, kBins * sizeof *h);
-    uint32_t end = std::min((g + 1) * kGranule, count_);
-    for (uint32_t i = g * kGranule; i < end; ++i) {
-      ++h[symbols_[i].code];
-      if (symbols_[i].code >= 256) ++h[kNc + PositionCode(symbols_[i].position)];
-    }
+    for (int b = 0; b < kBins; ++b) h[b] = static_cast<uint16_t>(h[b - kBins] + counts[b]);
   }
   const uint16_t* total = &prefix_[granules * kBins];
   usedCount_ = 0;
@@ -174,6 +177,11 @@ void BlockCoder::Flush(bool last) {
   for (int b = 0; b < blocks; ++b) WriteBlock(b ? cuts[b - 1] : 0, cuts[b]);
   uint32_t kept = count_ - keepFrom;
   std::memmove(symbols_.get(), symbols_.get() + keepFrom, kept * sizeof(Symbol));
+  if (kept) {  // what is kept starts at a granule
+    uint32_t row = keepFrom / kGranule;
+    std::memmove(granuleCounts_.data(), granuleCounts_.data() + row * kBins,
+                 (granules - row) * kBins * sizeof(uint16_t));
+  }
   count_ = kept;
 }
 
@@ -201,15 +209,25 @@ void BlockCoder::WriteBlock(uint32_t firstGranule, uint32_t endGranule) {
   uint32_t end = std::min(endGranule * kGranule, count_);
   out_.Put(end - first, 16);
   WriteTables(cLen, pLen, usedC, usedP, cFreq, pFreq);
+  // A position's code and its extra bits go out together when they fit in one put.
+  uint32_t cEntry[kNc];
+  for (int c = 0; c < kNc; ++c) cEntry[c] = cCode[c] | uint32_t{cLen[c]} << 16;
   BitWriter::Run run(out_);
   for (uint32_t i = first; i < end; ++i) {
     uint32_t s = symbols_[i].code;
-    run.Put(cCode[s], cLen[s]);
+    run.Put(cEntry[s] & 0xFFFF, cEntry[s] >> 16);
     if (s < 256) continue;
     uint32_t v = symbols_[i].position;
     uint32_t p = PositionCode(v);
-    run.Put(pCode[p], pLen[p]);
-    if (p > 1) run.Put(v & ((1u << (p - 1)) - 1), p - 1);
+    uint32_t extra = p > 1 ? p - 1 : 0;
+    uint32_t bits = pLen[p] + extra;
+    uint32_t low = v & ((1u << extra) - 1);
+    if (bits <= 16) {
+      run.Put(uint32_t{pCode[p]} << extra | low, bits);
+    } else {
+      run.Put(pCode[p], pLen[p]);
+      run.Put(low, extra);
+    }
   }
   run.Commit();
   UpdateEstimates(cLen, pLen, usedC, usedP, cFreq, pFreq);
@@ -281,9 +299,10 @@ void BlockCoder::EstimateFromPending() {
   nextEstimate_ = 2 * count_;
   uint32_t cFreq[kNc] = {};
   uint32_t pFreq[kMaxNp] = {};
-  for (uint32_t i = 0; i < count_; ++i) {
-    ++cFreq[symbols_[i].code];
-    if (symbols_[i].code >= 256) ++pFreq[PositionCode(symbols_[i].position)];
+  for (uint32_t g = 0; g * kGranule < count_; ++g) {
+    const uint16_t* counts = &granuleCounts_[g * kBins];
+    for (int s = 0; s < kNc; ++s) cFreq[s] += counts[s];
+    for (int p = 0; p < shape_.np; ++p) pFreq[p] += counts[kNc + p];
   }
   uint8_t cLen[kNc];
   uint8_t pLen[kMaxNp];

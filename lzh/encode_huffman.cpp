@@ -158,12 +158,9 @@ std::array<uint16_t, kLog2Table> MakeLog2Table() {
 
 }  // namespace
 
-uint32_t Log2Fixed(uint32_t x) {
-  // Larger values are scaled into the table, which loses under 1/2000 of a bit.
+const uint16_t* Log2Table() {
   static const std::array<uint16_t, kLog2Table> table = MakeLog2Table();
-  uint32_t scale = 0;
-  while (x >= kLog2Table) x >>= 1, scale += 256;
-  return table[x] + scale;
+  return table.data();
 }
 
 }  // namespace lzh::encode

@@ -140,9 +140,15 @@ int BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* le
 // Canonical codes from lengths: shorter codes first, equal lengths in symbol order.
 void BuildCodes(const uint8_t* lengths, int count, uint16_t* codes);
 
-// log2(x) in 1/256 bit for x >= 1; the block splitter estimates costs with it.
+// log2(x) in 1/256 bit for x >= 1, from Log2Table(); the block splitter estimates costs with
+// it. Larger values are scaled into the table, which loses under 1/2000 of a bit.
 constexpr uint32_t kLog2Table = 4096;
-uint32_t Log2Fixed(uint32_t x);
+const uint16_t* Log2Table();
+inline uint32_t Log2Fixed(const uint16_t* table, uint32_t x) {
+  uint32_t scale = 0;
+  while (x >= kLog2Table) x >>= 1, scale += 256;
+  return table[x] + scale;
+}
 
 // Collects the parse as symbols, decides where blocks end and writes them.
 class BlockCoder {
@@ -177,11 +183,18 @@ class BlockCoder {
   static constexpr uint32_t kGranules = (kMaxBlockSymbols + kGranule - 1) / kGranule;
   static constexpr int kBins = kNc + kMaxNp;
 
+  // The symbol goes in with its counts in the histogram of its granule, which the splitter,
+  // the block tables and the early prices all start from.
   void Add(uint16_t symbol, uint16_t position) {
+    if (count_ % kGranule == 0) StartGranule();
+    uint16_t* counts = &granuleCounts_[count_ / kGranule * kBins];
+    ++counts[symbol];
+    if (symbol >= 256) ++counts[kNc + PositionCode(position)];
     symbols_[count_] = {symbol, position};
     if (++count_ == capacity_) Grow();
     if (count_ == nextEstimate_) EstimateFromPending();
   }
+  void StartGranule();
   void EstimateFromPending();
   void Grow();
   void Flush(bool last);
@@ -202,8 +215,9 @@ class BlockCoder {
   std::unique_ptr<Symbol[]> symbols_;
   uint32_t count_ = 0;
   uint32_t capacity_;
-  std::vector<uint16_t> prefix_;  // histogram of granules [0, g) at prefix_[g * kBins]
-  uint16_t used_[kBins];          // the bins any pending symbol falls in, ascending
+  std::vector<uint16_t> granuleCounts_;  // histogram of granule g at [g * kBins]
+  std::vector<uint16_t> prefix_;         // histogram of granules [0, g) at [g * kBins]
+  uint16_t used_[kBins];                 // the bins any pending symbol falls in, ascending
   int usedCount_ = 0;
   int usedMatchFrom_ = 0;  // used_[usedMatchFrom_...] are position bins
   uint8_t cBits_[kNc];

@@ -29,7 +29,9 @@ if [ -x "$build/bin/lzh" ]; then
   ours() {
     local name=$1
     shift
-    (cd "$corpus" && DOS_DRIVES="C=$corpus;D=$work" "$build/bin/lzh" a /n2 "D:\\$name" "$@")
+    # Status 1 means an entry was skipped: the sizes would not compare like with like.
+    (cd "$corpus" && DOS_DRIVES="C=$corpus;D=$work" "$build/bin/lzh" a /n2 "D:\\$name" "$@") ||
+      { echo "run.sh: lzh a failed or skipped files (status $?)" >&2; exit 2; }
   }
 elif [ -x "$build/bin/lzh_pack" ]; then
   ours_name="lzh_pack"
