@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -115,9 +116,20 @@ inline uint32_t Key3(const uint8_t* p) {
   return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
 }
 
+// How far m and current agree, from length up to maxLength. Four bytes at a time; on a
+// little-endian machine the lowest differing bit of the two words says which byte differs.
 inline uint32_t Extend(const uint8_t* m, const uint8_t* current, uint32_t length,
                        uint32_t maxLength) {
-  while (length + 4 <= maxLength && Load32(m + length) == Load32(current + length)) length += 4;
+  while (length + 4 <= maxLength) {
+    uint32_t diff = Load32(m + length) ^ Load32(current + length);
+    if (diff) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return length + static_cast<uint32_t>(std::countr_zero(diff)) / 8;
+      }
+      break;
+    }
+    length += 4;
+  }
   while (length < maxLength && m[length] == current[length]) ++length;
   return length;
 }
