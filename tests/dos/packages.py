@@ -27,30 +27,25 @@ def make_package(folder, product, target, extra=()):
 
 def host_screens(folder, keys, equipment=None, drive=None):
     """Runs folder/DEMO.EXE on the headless platform with folder current and drive (folder
-    unless given) as C: its status, the text of each snapshot and the final screen's
-    attributes."""
+    unless given) as C: its status, each snapshot as (text, attributes), the final one last."""
     out = os.path.join(folder, "..", os.path.basename(folder) + "_screens.txt")
     env = dict(os.environ, DOS_DRIVES="C=" + (drive or folder), ZP_KEYS=keys, ZP_SCREEN=out)
     if equipment is not None:
         env["ZP_EQUIPMENT"] = str(equipment)
     status = subprocess.run([os.path.join(folder, "DEMO.EXE")], cwd=folder, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-    # A header line "== <tick>" (or "== final"), then 25 rows; the final screen's attributes
-    # follow it as 25 more rows.
+    # A header line "== <tick>" (or "== final"), then 25 rows of text and 25 of attributes.
     with open(out, "rb") as f:
         lines = f.read().split(b"\n")
-    texts, attrs, at = [], None, 0
-    while at < len(lines) and lines[at].startswith(b"== "):
-        texts.append(b"\n".join(lines[at + 1:at + 26]).decode("cp437"))
-        final = lines[at] == b"== final"
-        at += 26
-        if final:
-            attrs = b"\n".join(lines[at:at + 25]).decode()
-            break
-    return status, texts, attrs
+    shots, at = [], 0
+    while at + 51 <= len(lines) and lines[at].startswith(b"== "):
+        shots.append((b"\n".join(lines[at + 1:at + 26]).decode("cp437"),
+                      b"\n".join(lines[at + 26:at + 51]).decode()))
+        at += 51
+    return status, shots
 
 
-def distinct(texts):
+def distinct(shots):
     """The screens without repeats in a row: the DOS hook dumps after every redraw, the
     headless platform only when the screen has changed."""
-    return [t for i, t in enumerate(texts) if i == 0 or t != texts[i - 1]]
+    return [t for i, t in enumerate(shots) if i == 0 or t != shots[i - 1]]

@@ -56,11 +56,10 @@ class InstallInDosBox(unittest.TestCase):
                 # CLS first: the installer keeps the colours it finds, and the headless screen
                 # starts grey on black, where DOSBox leaves its banner's white on blue.
                 codes = dosbox.run(dos, ["CLS", "DEMO.EXE"], machine=machine, keys=KEYS)
-                status, texts, attrs = host_screens(host, KEYS, equipment)
+                status, shots = host_screens(host, KEYS, equipment)
                 self.assertEqual(codes[1], status)
                 got = dosbox.screens(dos)
-                self.assertEqual(distinct([t for t, _ in got]), distinct(texts))
-                self.assertEqual(got[-1][1], attrs)
+                self.assertEqual(distinct(got), distinct(shots))
                 self.assertTrue(same_tree(self.product, os.path.join(dos, "DEMO"),
                                           extra=("READTHIS.INS",)))
                 self.assertTrue(same_tree(os.path.join(host, "DEMO"), os.path.join(dos, "DEMO")))

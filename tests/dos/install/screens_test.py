@@ -91,12 +91,11 @@ class ScreensInDosBox(unittest.TestCase):
     def test_screens_are_the_hosts(self):
         for case in CASES:
             with self.subTest(case=case.name):
-                status, texts, attrs = host_screens(os.path.join(self.host, case.name),
-                                                    case.keys)
+                status, shots = host_screens(os.path.join(self.host, case.name),
+                                  case.keys)
                 got = dosbox.screens(os.path.join(self.dos, case.name))
                 self.assertEqual(self.status[case.name], status)
-                self.assertEqual(distinct([t for t, _ in got]), distinct(texts))
-                self.assertEqual(got[-1][1], attrs)
+                self.assertEqual(distinct(got), distinct(shots))
                 for text in case.shown + case.last:
                     self.assertTrue(any(text in t for t, _ in got), text)
                 for text in case.last:

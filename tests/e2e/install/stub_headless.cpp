@@ -4,8 +4,9 @@
 //               <Right> <Home> <End> <PgUp> <PgDn> <F10>; <Wait:N> makes the next key arrive N
 //               ticks after the one before (each key otherwise arrives 1 tick after the
 //               previous one, so that screens that flush the keyboard first still see it)
-//   ZP_SCREEN   file that receives the screens: every snapshot's text, then the final screen
-//               (text, then attributes), each screen introduced by a line "== <tick>"
+//   ZP_SCREEN   file that receives the screens: every snapshot, then the final screen, each
+//               introduced by a line "== <tick>" (or "== final") and given as its text, then
+//               its attributes
 //   ZP_FREE     free-byte overrides, "D=1000;E=0"
 //   ZP_EQUIPMENT  the BIOS equipment word (decimal)
 //   DOS_DRIVES  the drive map, as on the host
@@ -93,7 +94,7 @@ int main() {
   if (*Env("ZP_SCREEN") != 0) {
     std::ofstream out(Env("ZP_SCREEN"), std::ios::binary);
     for (const headless::Snapshot& s : run.snapshots)
-      out << "== " << s.tick << "\n" << s.text << "\n";
+      out << "== " << s.tick << "\n" << s.text << "\n" << s.attrs << "\n";
     out << "== final\n" << run.text << "\n" << run.attrs << "\n";
   }
   std::fputs(run.errorOutput.c_str(), stderr);
