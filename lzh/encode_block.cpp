@@ -152,26 +152,41 @@ void BlockCoder::Flush(bool last) {
     if (s == kNc) usedMatchFrom_ = usedCount_;
     if (total[s]) used_[usedCount_++] = static_cast<uint16_t>(s);
   }
-  // Cheapest cut of the granules into blocks.
+  // Cheapest cut into blocks at every other granule boundary, then each cut moved by one
+  // granule where that is cheaper still: nearly what a search of every boundary finds, at a
+  // quarter of the estimates.
+  uint32_t pairs = (granules + 1) / 2;
+  auto at = [granules](uint32_t pair) { return std::min(2 * pair, granules); };
   std::array<uint32_t, kGranules + 1> best;
   std::array<uint8_t, kGranules + 1> from;
   best[0] = 0;
-  for (uint32_t i = 1; i <= granules; ++i) {
+  for (uint32_t i = 1; i <= pairs; ++i) {
     best[i] = UINT32_MAX;
     for (uint32_t j = 0; j < i; ++j) {
-      uint32_t cost = best[j] + EstimateBits(j, i);
+      uint32_t cost = best[j] + EstimateBits(at(j), at(i));
       if (cost < best[i]) best[i] = cost, from[i] = static_cast<uint8_t>(j);
     }
   }
-  std::array<uint32_t, kGranules + 1> cuts;
+  std::array<uint32_t, kGranules + 1> cuts;  // block ends, in granules
   int blocks = 0;
-  for (uint32_t i = granules; i > 0; i = from[i]) cuts[blocks++] = i;
+  for (uint32_t i = pairs; i > 0; i = from[i]) cuts[blocks++] = at(i);
   std::reverse(cuts.begin(), cuts.begin() + blocks);
+  for (int b = 0; b + 1 < blocks; ++b) {
+    uint32_t start = b ? cuts[b - 1] : 0;
+    uint32_t cut = cuts[b];
+    uint32_t end = cuts[b + 1];
+    uint32_t bestCost = EstimateBits(start, cut) + EstimateBits(cut, end);
+    for (uint32_t moved : {cut - 1, cut + 1}) {
+      if (moved <= start || moved >= end) continue;
+      uint32_t cost = EstimateBits(start, moved) + EstimateBits(moved, end);
+      if (cost < bestCost) bestCost = cost, cuts[b] = moved;
+    }
+  }
 
   // The last block may go on with the symbols still to come, unless it is already long.
   uint32_t keepFrom = count_;
-  if (!last && blocks > 1 && (granules - from[granules]) * 2 <= granules) {
-    keepFrom = from[granules] * kGranule;
+  if (!last && blocks > 1 && (granules - cuts[blocks - 2]) * 2 <= granules) {
+    keepFrom = cuts[blocks - 2] * kGranule;
     --blocks;
   }
   for (int b = 0; b < blocks; ++b) WriteBlock(b ? cuts[b - 1] : 0, cuts[b]);

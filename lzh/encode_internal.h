@@ -191,7 +191,7 @@ class BlockCoder {
   }
 
  private:
-  static constexpr uint32_t kGranule = 4096;  // the splitter considers block ends every kGranule
+  static constexpr uint32_t kGranule = 2048;  // the splitter considers block ends every kGranule
   static constexpr uint32_t kGranules = (kMaxBlockSymbols + kGranule - 1) / kGranule;
   static constexpr int kBins = kNc + kMaxNp;
 
