@@ -33,6 +33,34 @@ TEST(Install, ALargeNestedTreeInstallsByteIdenticalWithItsReadMe) {
   EXPECT_EQ(ReadFile(c / "ZAMTROVE.EXE"), package);
 }
 
+// The smallest trees the builder accepts install as they were built: one file alone, and
+// nothing but empty directories (their markers are removed again).
+TEST(Install, TheSmallestTreesInstallAsBuilt) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& root);
+  };
+  const Case cases[] = {
+      {"one file", [](const std::string& root) { WriteFile(root + "/ONLY.TXT", "alone\r\n"); }},
+      {"empty directories only",
+       [](const std::string& root) {
+         MakeDirs(root + "/A/B/C");
+         MakeDirs(root + "/EMPTY");
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir product, c;
+    test.make(product.path);
+    const Result built = BuildPackage(product.path, c / "ZAMTROVE.EXE");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const Outcome run =
+        RunPackage(c / "ZAMTROVE.EXE", "C=" + c.path, "<Enter>y<Wait:5><Enter>", c.path);
+    ASSERT_EQ(run.status, 0) << run.errors << run.screens;
+    EXPECT_TRUE(SameTree(product.path, c / "ZAM"));
+  }
+}
+
 TEST(Install, ARootBasePathInstallsIntoTheRootOfAnotherDrive) {
   TempDir product, c, d;
   SmallProduct(product.path);
