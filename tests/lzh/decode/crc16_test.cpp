@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,36 @@ TEST(Crc16, ContinuesAcrossPieces) {
   for (size_t split : {size_t{0}, size_t{1}, size_t{255}, size_t{999}}) {
     uint16_t crc = lzh::Crc16(lzh::Crc16(0, bytes, split), bytes + split, data.size() - split);
     EXPECT_EQ(crc, CrcOf(data)) << "split at " << split;
+  }
+}
+
+// The eight-at-a-time path must agree with the bit-by-bit definition whatever the length, the
+// alignment of the start and the CRC carried in.
+uint16_t BitwiseCrc16(uint16_t crc, const uint8_t* data, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    crc = static_cast<uint16_t>(crc ^ data[i]);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+  }
+  return crc;
+}
+
+TEST(Crc16, MatchesBitwiseDefinitionForEveryLengthAndAlignment) {
+  std::vector<uint8_t> buffer(320);
+  uint32_t seed = 12345;
+  for (uint8_t& b : buffer) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  for (uint16_t initial : {uint16_t{0}, uint16_t{0xBEEF}}) {
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{3}, size_t{5}, size_t{7}, size_t{8}}) {
+      for (size_t length = 0; length <= 300; ++length) {
+        const uint8_t* start = buffer.data() + offset;
+        ASSERT_EQ(lzh::Crc16(initial, start, length), BitwiseCrc16(initial, start, length))
+            << "initial " << initial << " offset " << offset << " length " << length;
+      }
+    }
   }
 }
 
