@@ -1,8 +1,8 @@
 // Child processes: what counts as a program, the environment children get, spawn and wait.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +54,31 @@ std::vector<std::string> ChildEnvironment() {
   return env;
 }
 
+namespace {
+
+// Runs in the vforked child, on the parent's memory: only async-signal-safe calls, and no return.
+[[noreturn]] void StartChild(ChildIo io, const char* program, char* const* argv, char* const* envp,
+                             volatile int& execError) {
+  if ((io.in >= 0 && io.in != 0 && dup2(io.in, 0) < 0) ||
+      (io.out >= 0 && io.out != 1 && dup2(io.out, 1) < 0) ||
+      (io.err >= 0 && io.err != 2 && dup2(io.err, 2) < 0)) {
+    execError = errno;
+    _exit(127);
+  }
+  // The child starts as a fresh program would: nothing blocked, and the signals the console
+  // catches or ignores back at their defaults.
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTOU, SIGTTIN, SIGWINCH})
+    signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(program, argv, envp);
+  execError = errno;
+  _exit(127);
+}
+
+}  // namespace
+
 bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io,
            pid_t& pid) {
   FollowCurrentDirectory();
@@ -64,26 +89,20 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, Chi
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (io.in >= 0 && io.in != 0) posix_spawn_file_actions_adddup2(&actions, io.in, 0);
-  if (io.out >= 0 && io.out != 1) posix_spawn_file_actions_adddup2(&actions, io.out, 1);
-  if (io.err >= 0 && io.err != 2) posix_spawn_file_actions_adddup2(&actions, io.err, 2);
-  // The child starts as a fresh program would: nothing blocked, and the signals the console
-  // catches or ignores back at their defaults.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTOU, SIGTTIN, SIGWINCH})
-    sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  // vfork and execve rather than posix_spawn: glibc's posix_spawn visits every signal in the
+  // child (over a hundred sigaction calls), though execve resets caught signals by itself and
+  // only the few this program catches or ignores need setting back. Every signal stays blocked
+  // in the parent meanwhile, so that no handler of ours runs in the child while it shares our
+  // memory.
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  volatile int execError = 0;
+  pid = vfork();
+  if (pid == 0) StartChild(io, program.c_str(), argv.data(), envp.data(), execError);
+  const int err = pid < 0 ? errno : execError;
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (pid > 0 && err != 0) WaitFor(pid);
   if (err != 0) return ErrnoFailure(err, Use::kStart, program);
   return true;
 }
