@@ -89,7 +89,27 @@ std::string_view BaseName(std::string_view storedPath) {
   return slash == std::string_view::npos ? storedPath : storedPath.substr(slash + 1);
 }
 
+namespace {
+
+// A name without wildcards, as most are (the installer asks for one entry per run), is compared
+// in place, length first: the archiver tries it against every header it walks past.
+bool SameName(std::string_view name, std::string_view subject) {
+  if (name.size() != subject.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char wanted = name[i] == '\\' ? '/' : name[i];
+    if (LowerAscii(wanted) != LowerAscii(subject[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath) {
+  if (name.find_first_of("*?") == std::string_view::npos) {
+    if (!storedPath.empty() && storedPath.back() == '/') storedPath.remove_suffix(1);
+    const bool wholePath = fullPath || name.find_first_of("\\/") != std::string_view::npos;
+    return SameName(name, wholePath ? storedPath : BaseName(storedPath));
+  }
   std::string pattern(name);
   for (char& c : pattern) {
     if (c == '\\') c = '/';
