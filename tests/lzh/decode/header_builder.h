@@ -16,7 +16,7 @@ struct Ext {
   std::string payload;
 };
 
-struct HeaderSpec {
+struct HeaderFields {
   int level = 1;
   std::string method = "-lh0-";
   std::string name;  // level 0: the whole path; level 1: the base name field
@@ -51,27 +51,27 @@ inline void FixChecksum(Bytes& h) {
 }
 
 // The header alone (no data).
-inline Bytes BuildHeader(const HeaderSpec& spec) {
+inline Bytes BuildHeader(const HeaderFields& fields) {
   Bytes h;
-  if (spec.level == 0) {
+  if (fields.level == 0) {
     h = {0, 0};
-    PutText(h, spec.method);
-    Put32(h, spec.dataSize);
-    Put32(h, spec.originalSize);
-    Put32(h, spec.time);
-    h.push_back(spec.attribute);
+    PutText(h, fields.method);
+    Put32(h, fields.dataSize);
+    Put32(h, fields.originalSize);
+    Put32(h, fields.time);
+    h.push_back(fields.attribute);
     h.push_back(0);
-    h.push_back(static_cast<uint8_t>(spec.name.size()));
-    PutText(h, spec.name);
-    Put16(h, spec.crc);
-    PutText(h, spec.level0Extra);
+    h.push_back(static_cast<uint8_t>(fields.name.size()));
+    PutText(h, fields.name);
+    Put16(h, fields.crc);
+    PutText(h, fields.level0Extra);
     h[0] = static_cast<uint8_t>(h.size() - 2);
     FixChecksum(h);
     return h;
   }
-  std::vector<Ext> exts = spec.exts;
-  if (spec.headerCrc) exts.insert(exts.begin(), Ext{0x00, std::string(2, '\0')});
-  const unsigned sizeBytes = spec.level == 3 ? 4 : 2;
+  std::vector<Ext> exts = fields.exts;
+  if (fields.headerCrc) exts.insert(exts.begin(), Ext{0x00, std::string(2, '\0')});
+  const unsigned sizeBytes = fields.level == 3 ? 4 : 2;
   uint32_t extTotal = 0;
   for (const Ext& e : exts) extTotal += static_cast<uint32_t>(1 + e.payload.size() + sizeBytes);
   auto putSize = [&](Bytes& b, uint32_t v) { sizeBytes == 4 ? Put32(b, v) : Put16(b, v); };
@@ -80,24 +80,24 @@ inline Bytes BuildHeader(const HeaderSpec& spec) {
   };
 
   h = {0, 0};
-  PutText(h, spec.method);
-  Put32(h, spec.level == 1 ? spec.dataSize + extTotal : spec.dataSize);
-  Put32(h, spec.originalSize);
-  Put32(h, spec.time);
-  h.push_back(spec.attribute);
-  h.push_back(static_cast<uint8_t>(spec.level));
-  if (spec.level == 1) {
-    h.push_back(static_cast<uint8_t>(spec.name.size()));
-    PutText(h, spec.name);
-    Put16(h, spec.crc);
-    h.push_back(spec.osId);
+  PutText(h, fields.method);
+  Put32(h, fields.level == 1 ? fields.dataSize + extTotal : fields.dataSize);
+  Put32(h, fields.originalSize);
+  Put32(h, fields.time);
+  h.push_back(fields.attribute);
+  h.push_back(static_cast<uint8_t>(fields.level));
+  if (fields.level == 1) {
+    h.push_back(static_cast<uint8_t>(fields.name.size()));
+    PutText(h, fields.name);
+    Put16(h, fields.crc);
+    h.push_back(fields.osId);
     Put16(h, firstSize());
     h[0] = static_cast<uint8_t>(h.size() - 2);
     FixChecksum(h);
   } else {
-    Put16(h, spec.crc);
-    h.push_back(spec.osId);
-    if (spec.level == 3) Put32(h, 0);  // total size, below
+    Put16(h, fields.crc);
+    h.push_back(fields.osId);
+    if (fields.level == 3) Put32(h, 0);  // total size, below
     putSize(h, firstSize());
   }
   size_t crcAt = 0;
@@ -109,12 +109,12 @@ inline Bytes BuildHeader(const HeaderSpec& spec) {
                    ? static_cast<uint32_t>(1 + exts[i + 1].payload.size() + sizeBytes)
                    : 0);
   }
-  if (spec.level == 2) {
+  if (fields.level == 2) {
     if ((h.size() & 0xFF) == 0) h.push_back(0);  // no header may start with a 0 byte
-    const auto stated = static_cast<uint32_t>(static_cast<int>(h.size()) + spec.sizeError);
+    const auto stated = static_cast<uint32_t>(static_cast<int>(h.size()) + fields.sizeError);
     h[0] = static_cast<uint8_t>(stated);
     h[1] = static_cast<uint8_t>(stated >> 8);
-  } else if (spec.level == 3) {
+  } else if (fields.level == 3) {
     h[0] = 4;
     h[1] = 0;
     for (int i = 0; i < 4; ++i) h[24 + i] = static_cast<uint8_t>(h.size() >> (8 * i));

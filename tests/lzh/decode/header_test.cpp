@@ -15,7 +15,7 @@ using lzh::HeaderStatus;
 using lzh_test::BuildHeader;
 using lzh_test::Bytes;
 using lzh_test::Ext;
-using lzh_test::HeaderSpec;
+using lzh_test::HeaderFields;
 using lzh_test::MemorySource;
 
 // DOS LHA 2.55, level 0 (/h0): TEXT.DAT, -lh5-, header only.
@@ -114,12 +114,12 @@ TEST(Header, UnixTimeBecomesDosTime) {
   };
   for (const Case& c : cases) {
     for (int level : {2, 3}) {
-      HeaderSpec spec;
-      spec.level = level;
-      spec.time = c.unixTime;
-      spec.exts = {{0x01, "F"}};
+      HeaderFields fields;
+      fields.level = level;
+      fields.time = c.unixTime;
+      fields.exts = {{0x01, "F"}};
       Entry e;
-      ASSERT_EQ(Read(BuildHeader(spec), e), HeaderStatus::kOk);
+      ASSERT_EQ(Read(BuildHeader(fields), e), HeaderStatus::kOk);
       EXPECT_EQ(e.dosDateTime, c.dos) << "time_t " << c.unixTime << " level " << level;
     }
   }
@@ -203,12 +203,12 @@ TEST(Header, ExtendedHeaders) {
   };
   for (const Case& c : cases) {
     for (int level : {1, 2, 3}) {
-      HeaderSpec spec;
-      spec.level = level;
-      spec.method = c.method;
-      spec.exts = c.exts;
+      HeaderFields fields;
+      fields.level = level;
+      fields.method = c.method;
+      fields.exts = c.exts;
       Entry e;
-      ASSERT_EQ(Read(BuildHeader(spec), e), HeaderStatus::kOk) << c.what << " level " << level;
+      ASSERT_EQ(Read(BuildHeader(fields), e), HeaderStatus::kOk) << c.what << " level " << level;
       EXPECT_EQ(e.path, c.path) << c.what << " level " << level;
       EXPECT_EQ(e.attribute, c.attribute) << c.what << " level " << level;
       EXPECT_EQ(e.unixMode, c.unixMode) << c.what << " level " << level;
@@ -231,23 +231,23 @@ TEST(Header, Level0And1Names) {
       {1, "-lh5-", "EAS\\HELLO.TXT", "EAS/HELLO.TXT"},  // OS/2 LH puts a path here
   };
   for (const Case& c : cases) {
-    HeaderSpec spec;
-    spec.level = c.level;
-    spec.method = c.method;
-    spec.name = c.name;
-    spec.headerCrc = false;
+    HeaderFields fields;
+    fields.level = c.level;
+    fields.method = c.method;
+    fields.name = c.name;
+    fields.headerCrc = false;
     Entry e;
-    ASSERT_EQ(Read(BuildHeader(spec), e), HeaderStatus::kOk) << c.name;
+    ASSERT_EQ(Read(BuildHeader(fields), e), HeaderStatus::kOk) << c.name;
     EXPECT_EQ(e.path, c.path) << c.name;
   }
 }
 
 // LArc ends its level 0 headers after the name; LHa for UNIX appends its own fields.
 TEST(Header, Level0Variants) {
-  HeaderSpec spec;
-  spec.level = 0;
-  spec.name = "LARC.TXT";
-  Bytes larc = BuildHeader(spec);
+  HeaderFields fields;
+  fields.level = 0;
+  fields.name = "LARC.TXT";
+  Bytes larc = BuildHeader(fields);
   larc.resize(larc.size() - 2);
   larc[0] = static_cast<uint8_t>(larc[0] - 2);
   lzh_test::FixChecksum(larc);
@@ -257,10 +257,10 @@ TEST(Header, Level0Variants) {
   EXPECT_EQ(e.path, "LARC.TXT");
   EXPECT_EQ(e.dataOffset, larc.size());
 
-  spec.name = "link|target";
-  spec.method = "-lhd-";
-  spec.level0Extra = std::string("U\0\0\0\0\0\xFF\xA1\xE8\x03\xE8\x03", 12);
-  ASSERT_EQ(Read(BuildHeader(spec), e), HeaderStatus::kOk);
+  fields.name = "link|target";
+  fields.method = "-lhd-";
+  fields.level0Extra = std::string("U\0\0\0\0\0\xFF\xA1\xE8\x03\xE8\x03", 12);
+  ASSERT_EQ(Read(BuildHeader(fields), e), HeaderStatus::kOk);
   EXPECT_EQ(e.osId, 'U');
   EXPECT_EQ(e.unixMode, 0120777);
   EXPECT_TRUE(e.isSymlink);
@@ -270,7 +270,7 @@ TEST(Header, Level0Variants) {
 // Quirks of two makers: OS-9/68k's LHa states level 2 sizes 2 bytes short, and LHARK (OS ID ' ')
 // has a -lh7- of its own that must not go to the -lh7- decoder.
 TEST(Header, MakerQuirks) {
-  HeaderSpec osk;
+  HeaderFields osk;
   osk.level = 2;
   osk.osId = 'K';
   osk.sizeError = -2;
@@ -284,7 +284,7 @@ TEST(Header, MakerQuirks) {
   EXPECT_EQ(Read(BuildHeader(osk), e), HeaderStatus::kBadHeader);
 
   for (int level : {1, 2}) {
-    HeaderSpec lhark;
+    HeaderFields lhark;
     lhark.level = level;
     lhark.osId = ' ';
     lhark.method = "-lh7-";
@@ -299,11 +299,11 @@ TEST(Header, MakerQuirks) {
 
 // Level 1 counts the extended headers into the skip size; two members must follow each other.
 TEST(Header, ConsecutiveMembers) {
-  HeaderSpec first;
+  HeaderFields first;
   first.name = "A.TXT";
   first.dataSize = first.originalSize = 3;
   first.exts = {{0x02, "DIR\xFF"}, {0x7F, std::string(1000, 'e')}};
-  HeaderSpec second;
+  HeaderFields second;
   second.level = 2;
   second.exts = {{0x01, "B.TXT"}};
   Bytes archive = BuildHeader(first);
@@ -326,7 +326,7 @@ TEST(Header, ConsecutiveMembers) {
 }
 
 TEST(Header, EveryTruncationIsReported) {
-  HeaderSpec level3;
+  HeaderFields level3;
   level3.level = 3;
   level3.exts = {{0x01, "NAME"}};
   const Bytes level1Header(kDosLevel1.begin(), kDosLevel1.begin() + 59);
@@ -367,9 +367,9 @@ class EndlessExtensions : public lzh::ByteSource {
 // A level 1 header may claim a skip size of 4 GB and chain 65535-byte extended headers through
 // it; the reader has to give up long before that.
 TEST(Header, EndlessExtensionChainStops) {
-  HeaderSpec spec;
-  spec.headerCrc = false;
-  Bytes h = BuildHeader(spec);
+  HeaderFields fields;
+  fields.headerCrc = false;
+  Bytes h = BuildHeader(fields);
   for (int i = 7; i < 11; ++i) h[i] = 0xFF;
   h[h[0]] = h[h[0] + 1] = 0xFF;
   lzh_test::FixChecksum(h);
@@ -380,20 +380,20 @@ TEST(Header, EndlessExtensionChainStops) {
 }
 
 TEST(Header, DamagedHeaders) {
-  auto level1 = [](std::function<void(HeaderSpec&)> edit) {
-    HeaderSpec spec;
-    spec.name = "F";
-    spec.exts = {{0x02, "DIR\xFF"}};
-    edit(spec);
-    return BuildHeader(spec);
+  auto level1 = [](std::function<void(HeaderFields&)> edit) {
+    HeaderFields fields;
+    fields.name = "F";
+    fields.exts = {{0x02, "DIR\xFF"}};
+    edit(fields);
+    return BuildHeader(fields);
   };
   auto patched = [](Bytes b, size_t at, uint8_t value, bool fixChecksum) {
     b[at] = value;
     if (fixChecksum) lzh_test::FixChecksum(b);
     return b;
   };
-  const Bytes good1 = level1([](HeaderSpec&) {});
-  HeaderSpec spec2;
+  const Bytes good1 = level1([](HeaderFields&) {});
+  HeaderFields spec2;
   spec2.level = 2;
   spec2.exts = {{0x01, "FILE"}};
   const Bytes good2 = BuildHeader(spec2);
@@ -421,14 +421,14 @@ TEST(Header, DamagedHeaders) {
        HeaderStatus::kBadHeader},
       {"level 3 word size",
        [] {
-         HeaderSpec s;
+         HeaderFields s;
          s.level = 3;
          Bytes b = BuildHeader(s);
          b[0] = 2;
          return b;
        }(),
        HeaderStatus::kBadHeader},
-      {"name longer than any path", level1([](HeaderSpec& s) {
+      {"name longer than any path", level1([](HeaderFields& s) {
          s.exts = {{0x01, std::string(5000, 'n')}};
        }),
        HeaderStatus::kBadHeader},
