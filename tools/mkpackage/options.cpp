@@ -11,7 +11,7 @@ namespace {
 
 enum class Kind { kText, kPath, kFlag };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view key;
   std::string_view argument;
   Kind kind;
@@ -19,7 +19,7 @@ struct OptionSpec {
 };
 
 // One table serves the command line, the manifest and --help.
-constexpr std::array<OptionSpec, 19> kOptions = {{
+constexpr std::array<OptionInfo, 19> kOptions = {{
     {"product", "TEXT", Kind::kText,
      "product name on the screens (at most 40 characters; required)"},
     {"title", "TEXT", Kind::kText,
@@ -73,19 +73,19 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
     {"output", "PACKAGE", Kind::kPath, "the package file to write (also -o PACKAGE)"},
 }};
 
-const OptionSpec* FindOption(std::string_view key) {
-  for (const auto& spec : kOptions)
-    if (spec.key == key) return &spec;
+const OptionInfo* FindOption(std::string_view key) {
+  for (const auto& option : kOptions)
+    if (option.key == key) return &option;
   return nullptr;
 }
 
 // --no-start is stored as the start command the installer knows.
-void Store(Options& options, const OptionSpec& spec, const std::string& value) {
-  if (spec.key == "no-start") {
+void Store(Options& options, const OptionInfo& option, const std::string& value) {
+  if (option.key == "no-start") {
     if (value == "1") options["start"] = "NO START";
     return;
   }
-  options[std::string(spec.key)] = value;
+  options[std::string(option.key)] = value;
 }
 
 bool FlagValue(std::string_view text, std::string& value) {
@@ -135,12 +135,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         hasValue = true;
       }
     }
-    const OptionSpec* spec = FindOption(key);
-    if (spec == nullptr) {
+    const OptionInfo* option = FindOption(key);
+    if (option == nullptr) {
       result.errors.push_back("unknown option " + arg);
       continue;
     }
-    if (spec->kind == Kind::kFlag) {
+    if (option->kind == Kind::kFlag) {
       if (hasValue) {
         result.errors.push_back("--" + key + " takes no value");
         continue;
@@ -148,14 +148,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       value = "1";
     } else if (!hasValue) {
       if (i + 1 >= args.size()) {
-        result.errors.push_back(arg + " needs a value (" + std::string(spec->argument) + ")");
+        result.errors.push_back(arg + " needs a value (" + std::string(option->argument) + ")");
         continue;
       }
       value = args[++i];
     }
     startGiven |= key == "start";
     noStartGiven |= key == "no-start";
-    Store(result.options, *spec, value);
+    Store(result.options, *option, value);
   }
   if (startGiven && noStartGiven)
     result.errors.push_back("--start and --no-start exclude each other");
@@ -185,13 +185,13 @@ bool LoadManifest(const std::string& path, Options& options, std::vector<std::st
     // Quotes keep blanks at either end of a value.
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    const OptionSpec* spec = FindOption(key);
+    const OptionInfo* option = FindOption(key);
     bool argument = key == "product-dir";
-    if ((spec == nullptr && !argument) || key == "manifest") {
+    if ((option == nullptr && !argument) || key == "manifest") {
       errors.push_back(where + "unknown key " + key);
       continue;
     }
-    if (spec != nullptr && spec->kind == Kind::kFlag) {
+    if (option != nullptr && option->kind == Kind::kFlag) {
       std::string flag;
       if (!FlagValue(value, flag)) {
         errors.push_back(where + key + " must be yes or no");
@@ -199,7 +199,7 @@ bool LoadManifest(const std::string& path, Options& options, std::vector<std::st
       }
       value = flag;
     }
-    if (argument || spec->kind == Kind::kPath) {
+    if (argument || option->kind == Kind::kPath) {
       if (value.empty()) {
         errors.push_back(where + key + " needs a file name");
         continue;
@@ -209,7 +209,7 @@ bool LoadManifest(const std::string& path, Options& options, std::vector<std::st
     if (argument)
       options[key] = value;
     else
-      Store(options, *spec, value);
+      Store(options, *option, value);
   }
   return errors.size() == errorsBefore;
 }
@@ -237,11 +237,11 @@ std::string HelpText() {
       "directory; names must be DOS 8.3 names (upper-cased), at most 8,191 files.\n"
       "\n"
       "Options:\n";
-  for (const auto& spec : kOptions) {
-    std::string head = "  --" + std::string(spec.key);
-    if (!spec.argument.empty()) head += " " + std::string(spec.argument);
+  for (const auto& option : kOptions) {
+    std::string head = "  --" + std::string(option.key);
+    if (!option.argument.empty()) head += " " + std::string(option.argument);
     text += head + "\n";
-    std::string_view help = spec.help;
+    std::string_view help = option.help;
     while (!help.empty()) {
       size_t end = help.find('\n');
       text += "      " + std::string(help.substr(0, end)) + "\n";
