@@ -1,10 +1,8 @@
-// The error code, and DOS's error numbers and critical-error kinds mapped onto the installer's
-// table.
+// DOS's error numbers and critical-error kinds mapped onto the installer's table.
 #include "platform/dos/dos_internal.h"
 
 namespace platform {
 namespace {
-int16_t lastError;
 
 // Critical-error kinds (low byte of DI in the INT 24h handler).
 int16_t CriticalCode(uint16_t kind) {
@@ -26,20 +24,10 @@ int16_t CriticalCode(uint16_t kind) {
 
 }  // namespace
 
-int16_t LastError() {
-  return lastError;
-}
-void SetError(int16_t code) {
-  lastError = code;
-}
-void ClearError() {
-  lastError = kNoError;
-}
-
 namespace dos_impl {
 
 bool Failure(int16_t code) {
-  lastError = code;
+  SetError(code);
   return false;
 }
 

@@ -1,27 +1,10 @@
-// The error code of the last failed operation, and how host errors map onto it.
+// How host errors map onto the error codes of platform.h.
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include "platform/host/os_internal.h"
 #include "platform/platform.h"
-
-namespace platform {
-namespace {
-int16_t lastError = kNoError;
-}  // namespace
-
-int16_t LastError() {
-  return lastError;
-}
-void SetError(int16_t code) {
-  lastError = code;
-}
-void ClearError() {
-  lastError = kNoError;
-}
-
-}  // namespace platform
 
 namespace platform::host {
 namespace {

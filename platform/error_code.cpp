@@ -1,0 +1,20 @@
+// The error code of the last failed operation: one variable that every platform's services set
+// and the installer's handlers read. Each platform maps its own failures onto the codes.
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+int16_t lastError = kNoError;
+}  // namespace
+
+int16_t LastError() {
+  return lastError;
+}
+void SetError(int16_t code) {
+  lastError = code;
+}
+void ClearError() {
+  lastError = kNoError;
+}
+
+}  // namespace platform
