@@ -1,8 +1,10 @@
 // ReadHeader(): the member headers of levels 0 to 3. Headers are read as a stream (the extended
 // headers one by one, unknown ones skipped unread), so no size field in an archive can make the
 // reader allocate more than a path's worth of memory.
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lzh/crc16.h"
 #include "lzh/header.h"
@@ -31,16 +33,23 @@ class HeaderInput {
   HeaderInput(ByteSource& source, uint8_t firstByte)
       : source_(source), crc_(Crc16(0, &firstByte, 1)), consumed_(1) {}
 
-  HeaderStatus Get(uint8_t* buffer, uint32_t count) {
+  // Reads count bytes without adding them to the CRC; Count() does that.
+  HeaderStatus Fetch(uint8_t* buffer, uint32_t count) {
     for (uint32_t done = 0; done < count;) {
       int32_t got = source_.Read(buffer + done, count - done);
       if (got < 0) return HeaderStatus::kReadError;
       if (got == 0) return HeaderStatus::kTruncated;
       done += static_cast<uint32_t>(got);
     }
-    crc_ = Crc16(crc_, buffer, count);
     consumed_ += count;
     return HeaderStatus::kOk;
+  }
+  void Count(const uint8_t* bytes, uint32_t count) { crc_ = Crc16(crc_, bytes, count); }
+
+  HeaderStatus Get(uint8_t* buffer, uint32_t count) {
+    HeaderStatus status = Fetch(buffer, count);
+    if (status == HeaderStatus::kOk) Count(buffer, count);
+    return status;
   }
 
   HeaderStatus Skip(uint32_t count) {
@@ -60,17 +69,6 @@ class HeaderInput {
     return Get(reinterpret_cast<uint8_t*>(out.data()), count);
   }
 
-  // The header CRC is taken with its own two bytes as zeros.
-  HeaderStatus GetStoredCrc(uint32_t& value) {
-    uint8_t bytes[2];
-    uint16_t before = crc_;
-    HeaderStatus status = Get(bytes, 2);
-    static constexpr uint8_t kZeros[2] = {0, 0};
-    crc_ = Crc16(before, kZeros, 2);
-    value = Le16(bytes);
-    return status;
-  }
-
   uint16_t Crc() const { return crc_; }
   uint32_t Consumed() const { return consumed_; }
 
@@ -80,63 +78,106 @@ class HeaderInput {
   uint32_t consumed_;
 };
 
-// What the extended headers said.
+// What the extended headers said. The directory goes straight into the entry's path.
 struct Extensions {
   std::string name;
-  std::string directory;
   bool hasHeaderCrc = false;
   uint32_t headerCrc = 0;
   uint32_t unixTime = 0;
   uint32_t total = 0;  // bytes of all extended headers
 };
 
+// Directory components in extension 0x02 each end in 0xFF (a few writers used '\' or left out
+// the last 0xFF). The path is replaced, as a second 0x02 extension replaces the first.
+void TakeDirectory(const uint8_t* bytes, uint32_t count, Entry& entry) {
+  entry.path.assign(reinterpret_cast<const char*>(bytes), count);
+  for (char& c : entry.path) {
+    if (c == '\xFF' || c == '\\') c = '/';
+  }
+  if (!entry.path.empty() && entry.path.back() != '/') entry.path += '/';
+}
+
+// The payload of one extension of a known type, all of it in memory. The header CRC of type
+// 0x00 is taken with its own two bytes as zeros; the caller has not counted them yet.
+void TakeExtension(uint8_t type, uint8_t* payload, uint32_t size, Entry& entry, Extensions& ext) {
+  switch (type) {
+    case 0x00:
+      ext.headerCrc = Le16(payload);
+      ext.hasHeaderCrc = true;
+      payload[0] = payload[1] = 0;
+      break;
+    case 0x01:
+      ext.name.assign(reinterpret_cast<const char*>(payload), size);
+      break;
+    case 0x02:
+      TakeDirectory(payload, size, entry);
+      break;
+    case 0x40:  // MS-DOS attribute (2 bytes)
+      if (size >= 2) entry.attribute = payload[0];
+      break;
+    case 0x50:  // Unix permission bits (2 bytes)
+      if (size >= 2) entry.unixMode = static_cast<uint16_t>(Le16(payload));
+      break;
+    case 0x54:  // Unix modification time (4 bytes)
+      if (size >= 4) ext.unixTime = Le32(payload);
+      break;
+    default:
+      break;
+  }
+}
+
+// An extension too long for the buffer of ReadExtensions (a long name or directory, or one of
+// a type we skip) is read piece by piece.
+HeaderStatus ReadLongExtension(HeaderInput& in, uint32_t payload, Entry& entry, Extensions& ext) {
+  uint8_t type;
+  HeaderStatus status = in.Get(&type, 1);
+  if (status != HeaderStatus::kOk) return status;
+  switch (type) {
+    case 0x00: {
+      uint8_t stored[2];
+      status = in.Fetch(stored, 2);
+      if (status != HeaderStatus::kOk) return status;
+      TakeExtension(type, stored, 2, entry, ext);
+      in.Count(stored, 2);
+      return in.Skip(payload - 2);
+    }
+    case 0x01:
+      return in.GetString(payload, ext.name);
+    case 0x02: {
+      std::string directory;
+      status = in.GetString(payload, directory);
+      if (status != HeaderStatus::kOk) return status;
+      TakeDirectory(reinterpret_cast<const uint8_t*>(directory.data()), payload, entry);
+      return status;
+    }
+    default:
+      return in.Skip(payload);
+  }
+}
+
 // Follows the chain that starts with size; each header is type, payload, size of the next.
-// Level 3 has 4-byte size fields, the others 2.
+// Level 3 has 4-byte size fields, the others 2. An extension of ordinary length is read in one
+// piece, since the archiver walks past every header of the archive.
 HeaderStatus ReadExtensions(HeaderInput& in, uint32_t size, unsigned sizeBytes, uint32_t limit,
                             Entry& entry, Extensions& ext) {
+  uint8_t buffer[260];
   while (size != 0) {
     if (size < 1 + sizeBytes || size > limit - ext.total) return HeaderStatus::kBadHeader;
     ext.total += size;
-    uint8_t type;
-    HeaderStatus status = in.Get(&type, 1);
-    if (status != HeaderStatus::kOk) return status;
-    uint32_t payload = size - 1 - sizeBytes;
-    uint8_t field[4] = {};
-    uint32_t fieldSize = 0;
-    switch (type) {
-      case 0x00:
-        if (payload < 2) return HeaderStatus::kBadHeader;
-        status = in.GetStoredCrc(ext.headerCrc);
-        ext.hasHeaderCrc = true;
-        payload -= 2;
-        break;
-      case 0x01:
-        status = in.GetString(payload, ext.name);
-        payload = 0;
-        break;
-      case 0x02:
-        status = in.GetString(payload, ext.directory);
-        payload = 0;
-        break;
-      case 0x40:  // MS-DOS attribute (2 bytes)
-      case 0x50:  // Unix permission bits (2 bytes)
-      case 0x54:  // Unix modification time (4 bytes)
-        fieldSize = type == 0x54 ? 4 : 2;
-        if (payload < fieldSize) fieldSize = 0;
-        status = in.Get(field, fieldSize);
-        payload -= fieldSize;
-        break;
-      default:
-        break;
-    }
-    if (status == HeaderStatus::kOk) status = in.Skip(payload);
+    const uint32_t payload = size - 1 - sizeBytes;
     uint8_t next[4] = {};
-    if (status == HeaderStatus::kOk) status = in.Get(next, sizeBytes);
-    if (status != HeaderStatus::kOk) return status;
-    if (fieldSize > 0) {
-      if (type == 0x40) entry.attribute = field[0];
-      if (type == 0x50) entry.unixMode = static_cast<uint16_t>(Le16(field));
-      if (type == 0x54) ext.unixTime = Le32(field);
+    HeaderStatus status;
+    if (size <= sizeof buffer) {
+      status = in.Fetch(buffer, size);
+      if (status != HeaderStatus::kOk) return status;
+      if (buffer[0] == 0x00 && payload < 2) return HeaderStatus::kBadHeader;
+      TakeExtension(buffer[0], buffer + 1, payload, entry, ext);
+      in.Count(buffer, size);
+      std::memcpy(next, buffer + size - sizeBytes, sizeBytes);
+    } else {
+      status = ReadLongExtension(in, payload, entry, ext);
+      if (status == HeaderStatus::kOk) status = in.Get(next, sizeBytes);
+      if (status != HeaderStatus::kOk) return status;
     }
     size = sizeBytes == 2 ? Le16(next) : Le32(next);
   }
@@ -172,23 +213,12 @@ uint32_t DosFromUnix(uint32_t seconds) {
 }
 
 // Names of levels 0 and 1 carry DOS separators.
-std::string FromDosPath(std::string_view name) {
-  std::string path(name);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
+void AppendDosPath(std::string_view name, std::string& path) {
+  const size_t start = path.size();
+  path += name;
+  for (size_t i = start; i < path.size(); ++i) {
+    if (path[i] == '\\') path[i] = '/';
   }
-  return path;
-}
-
-// Directory components in extension 0x02 each end in 0xFF (a few writers used '\' or left out
-// the last 0xFF).
-std::string FromExtensionDirectory(std::string_view directory) {
-  std::string path(directory);
-  for (char& c : path) {
-    if (c == '\xFF' || c == '\\') c = '/';
-  }
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path;
 }
 
 // Unix archivers store a symbolic link as a directory entry named "link|target", with the mode
@@ -196,8 +226,8 @@ std::string FromExtensionDirectory(std::string_view directory) {
 void MarkDirectoryOrLink(Entry& entry) {
   bool directoryEntry = std::string_view(entry.method) == "-lhd-";
   if ((entry.unixMode & kUnixTypeMask) == kUnixSymlink) entry.isSymlink = true;
-  size_t bar = entry.path.find('|');
-  if (directoryEntry && bar != std::string::npos) {
+  const size_t bar = directoryEntry ? entry.path.find('|') : std::string::npos;
+  if (bar != std::string::npos) {
     entry.isSymlink = true;
     entry.path.resize(bar);
   }
@@ -251,7 +281,7 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
       entry.osId = 'U';
       entry.unixMode = static_cast<uint16_t>(Le16(base + extra + 6));
     }
-    entry.path = FromDosPath(name);
+    AppendDosPath(name, entry.path);
     entry.dataOffset = offset + baseSize;
     MarkDirectoryOrLink(entry);
     return HeaderStatus::kOk;
@@ -270,8 +300,11 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   // The skip size of level 1 counts the extended headers too, so that LHarc 1.x can step over them.
   entry.packedSize = skipSize - ext.total;
   if (entry.dosDateTime == 0 && ext.unixTime != 0) entry.dosDateTime = DosFromUnix(ext.unixTime);
-  entry.path =
-      FromExtensionDirectory(ext.directory) + (ext.name.empty() ? FromDosPath(name) : ext.name);
+  if (ext.name.empty()) {
+    AppendDosPath(name, entry.path);
+  } else {
+    entry.path += ext.name;
+  }
   entry.dataOffset = offset + baseSize + ext.total;
   MarkDirectoryOrLink(entry);
   return HeaderStatus::kOk;
@@ -301,7 +334,7 @@ HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   if (status == HeaderStatus::kOk) status = in.Skip(headerSize - in.Consumed());
   if (status != HeaderStatus::kOk) return status;
   if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
-  entry.path = FromExtensionDirectory(ext.directory) + ext.name;
+  entry.path += ext.name;
   entry.dataOffset = offset + headerSize;
   MarkDirectoryOrLink(entry);
   return HeaderStatus::kOk;
@@ -330,7 +363,11 @@ const char* HeaderStatusText(HeaderStatus status) {
 }
 
 HeaderStatus ReadHeader(ByteSource& source, uint32_t offset, Entry& entry) {
+  // The path's storage is kept from entry to entry.
+  std::string path = std::move(entry.path);
+  path.clear();
   entry = Entry{};
+  entry.path = std::move(path);
   entry.headerOffset = offset;
   uint8_t base[257];  // the largest level 0/1 base header
   int32_t got = source.Read(base, 1);

@@ -21,18 +21,29 @@ bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length
   return true;
 }
 
-Selection::Selection(const CommandLine& line) : line_(line), used_(line.names.size(), false) {}
+Selection::Selection(const CommandLine& line) : line_(line), used_(line.names.size(), false) {
+  patterns_.reserve(line.names.size());
+  for (const std::string& name : line.names) patterns_.emplace_back(name, line.switches.p == 1);
+}
 
 bool Selection::Selects(const lzh::Entry& entry) {
   if (line_.names.empty()) return true;
   bool selected = false;
   for (size_t i = 0; i < line_.names.size(); ++i) {
-    if (NameSelects(line_.names[i], entry.path, line_.switches.p == 1)) {
+    if (patterns_[i].Selects(entry.path)) {
       used_[i] = true;
       selected = true;
     }
   }
   return selected;
+}
+
+bool Selection::Complete() const {
+  if (patterns_.empty()) return false;
+  for (size_t i = 0; i < patterns_.size(); ++i) {
+    if (!patterns_[i].Plain() || !used_[i]) return false;
+  }
+  return true;
 }
 
 bool Selection::ReportUnused() const {

@@ -8,6 +8,7 @@
 #include "lzh/header.h"
 #include "platform/platform.h"
 #include "tools/lzh/command_line.h"
+#include "tools/lzh/names.h"
 
 namespace lzhtool {
 
@@ -20,11 +21,15 @@ class Selection {
   explicit Selection(const CommandLine& line);
   // True when no names were given or one of them selects the entry.
   bool Selects(const lzh::Entry& entry);
+  // True when every name is plain and has selected its entry: no later entry can be selected
+  // but a second one of a name already found.
+  bool Complete() const;
   // Reports every name that selected nothing; true when there was none.
   bool ReportUnused() const;
 
  private:
   const CommandLine& line_;
+  std::vector<NamePattern> patterns_;
   std::vector<bool> used_;
 };
 

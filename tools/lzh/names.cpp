@@ -92,37 +92,39 @@ std::string_view BaseName(std::string_view storedPath) {
 namespace {
 
 // A name without wildcards, as most are (the installer asks for one entry per run), is compared
-// in place, length first: the archiver tries it against every header it walks past.
+// in place, length first.
 bool SameName(std::string_view name, std::string_view subject) {
   if (name.size() != subject.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
-    const char wanted = name[i] == '\\' ? '/' : name[i];
-    if (LowerAscii(wanted) != LowerAscii(subject[i])) return false;
+    if (LowerAscii(name[i]) != LowerAscii(subject[i])) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath) {
-  if (name.find_first_of("*?") == std::string_view::npos) {
-    if (!storedPath.empty() && storedPath.back() == '/') storedPath.remove_suffix(1);
-    const bool wholePath = fullPath || name.find_first_of("\\/") != std::string_view::npos;
-    return SameName(name, wholePath ? storedPath : BaseName(storedPath));
-  }
-  std::string pattern(name);
-  for (char& c : pattern) {
+NamePattern::NamePattern(std::string_view name, bool fullPath)
+    : pattern_(name), wild_(name.find_first_of("*?") != std::string_view::npos) {
+  for (char& c : pattern_) {
     if (c == '\\') c = '/';
   }
+  wholePath_ = fullPath || pattern_.find('/') != std::string::npos;
+}
+
+bool NamePattern::Selects(std::string_view storedPath) const {
   if (!storedPath.empty() && storedPath.back() == '/') storedPath.remove_suffix(1);
-  const bool wholePath = fullPath || pattern.find('/') != std::string::npos;
-  const std::string_view subject = wholePath ? storedPath : BaseName(storedPath);
-  if (WildMatch(pattern, subject)) return true;
+  const std::string_view subject = wholePath_ ? storedPath : BaseName(storedPath);
+  if (!wild_) return SameName(pattern_, subject);
+  if (WildMatch(pattern_, subject)) return true;
   // DOS reads "*.*" as every name, also those without an extension.
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
-    return WildMatch(std::string_view(pattern).substr(0, pattern.size() - 2), subject);
+  if (pattern_.size() >= 2 && pattern_.compare(pattern_.size() - 2, 2, ".*") == 0) {
+    return WildMatch(std::string_view(pattern_).substr(0, pattern_.size() - 2), subject);
   }
   return false;
+}
+
+bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath) {
+  return NamePattern(name, fullPath).Selects(storedPath);
 }
 
 }  // namespace lzhtool

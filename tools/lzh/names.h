@@ -2,6 +2,7 @@
 // Stored paths use '/' between components; a directory entry's path ends in '/'.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace lzhtool {
@@ -20,6 +21,21 @@ bool IsDeviceName(std::string_view component);
 // directory, or any name when fullPath (/p1) is on, must match the whole stored path; a bare
 // name otherwise matches the file name in any directory.
 bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath);
+
+// The same question for one name and many stored paths: the name is looked at once, not again
+// for every header the archiver walks past.
+class NamePattern {
+ public:
+  NamePattern(std::string_view name, bool fullPath);
+  bool Selects(std::string_view storedPath) const;
+  // Without '*' or '?', and compared with whole paths, the name stands for one stored path.
+  bool Plain() const { return !wild_ && wholePath_; }
+
+ private:
+  std::string pattern_;  // '/' between directories
+  bool wild_;
+  bool wholePath_;
+};
 
 // The last component of a stored path, without the trailing '/' of a directory entry.
 std::string_view BaseName(std::string_view storedPath);

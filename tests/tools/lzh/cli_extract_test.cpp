@@ -99,6 +99,44 @@ TEST_F(Extraction, NameSelection) {
   }
 }
 
+// Whole-path names without wildcards stand for one entry each: the walk ends once all are
+// found, so a second entry of the same path and anything after it are not looked at; the test
+// command still walks to the end.
+TEST(ExtractionStop, APlainWholePathTakesTheFirstEntryOfThatPath) {
+  ScratchDir dir;
+  std::string archive =
+      Archive({{"A\\ONE.TXT", "first"}, {"A\\ONE.TXT", "second"}, {"A\\TWO.TXT", "two"}});
+  archive.resize(archive.size() - 1);  // no end mark
+  archive += "\x05garbage";            // a damaged header after the entries
+  WriteFile(dir / "D.LZH", archive);
+  const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    Files written;
+  };
+  const std::vector<Case> cases = {
+      {{"e", "/p1m1", "..\\D", "A\\ONE.TXT"}, 0, {{"ONE.TXT", "first"}}},
+      {{"x", "..\\D", "a\\one.txt"}, 0, {{"A/ONE.TXT", "first"}}},
+      // Until every name is found the walk goes on, and meets the damage.
+      {{"x", "..\\D", "A\\ONE.TXT", "A\\NONE.TXT"}, 2, {{"A/ONE.TXT", "first"}}},
+      // A name with wildcards, or a bare name without /p1, may select many: the walk goes on.
+      {{"e", "/m1", "..\\D", "ONE.TXT"}, 2, {{"ONE.TXT", "second"}}},
+      {{"x", "/m1", "..\\D", "A\\ONE.TX?"}, 2, {{"A/ONE.TXT", "second"}}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const fs::path work = dir / ("w" + std::to_string(i));
+    fs::create_directories(work);
+    const ToolRun run = RunLzh(cases[i].args, work, env);
+    EXPECT_EQ(run.status, cases[i].status) << i << run.err;
+    EXPECT_EQ(TreeContents(work), cases[i].written) << i;
+  }
+  fs::create_directories(dir / "t");
+  const ToolRun test = RunLzh({"t", "..\\D", "A\\ONE.TXT"}, dir / "t", env);
+  EXPECT_EQ(test.status, 2) << test.err;
+  EXPECT_NE(test.err.find("header at offset"), std::string::npos) << test.err;
+}
+
 TEST_F(Extraction, ANameThatSelectsNothingIsReported) {
   const ToolRun run = Lzh({"x", "..\\PKG", "R\\DEEP.DAT", "R\\READ.TXT"});
   EXPECT_EQ(run.status, 1);
