@@ -47,7 +47,9 @@ constexpr std::string_view kHelp =
     "ARCHIVE gets .LZH when it has no extension. Paths are DOS paths (C:\\APP\\PACK.LZH),\n"
     "found through the drive map DOS_DRIVES. a stores each path relative to its parent, in\n"
     "upper case, as -lh5- (-lh0- when that is not smaller). A NAME may use \\ or / and the\n"
-    "wildcards * and ?; case is ignored.\n"
+    "wildcards * and ?; case is ignored. A NAME without wildcards that is matched against\n"
+    "the whole stored path stands for one entry: e and x take the first entry of that path\n"
+    "and stop reading the archive once every such NAME is found.\n"
     "\n"
     "exit status: 0 done; 1 an entry failed or was skipped; 2 fatal error; 3 the new archive\n"
     "could not take the place of the old one\n";
