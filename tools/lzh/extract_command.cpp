@@ -255,8 +255,9 @@ int RunExtract(const CommandLine& line) {
   Extractor extractor(line, source);
   lzh::Entry entry;
   lzh::HeaderStatus status;
-  // Names without wildcards each name one entry, the first of that name: once all are found
-  // the walk ends, so extracting one entry reads the headers up to it, not the whole archive.
+  // Names without wildcards that are compared with whole stored paths each name one entry, the
+  // first of that path: once all are found the walk ends, so extracting one entry reads the
+  // headers up to it, not the whole archive.
   // The test command goes on to the end, since checking the whole archive is its job.
   const bool stopWhenFound = line.command != 't';
   while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
