@@ -75,7 +75,8 @@ bool OpenDestination(const std::string& name, const struct stat& from, std::stri
   DosPath path;
   if (destination.empty()) destination = name;
   if (!Resolve(destination, path)) {
-    Say(context, "Invalid drive specification");
+    const bool noDrive = LastError() == kDeviceUnavailable || LastError() == kIllegalFunction;
+    Say(context, noDrive ? "Invalid drive" : "Invalid path");
     return false;
   }
   struct stat to {};

@@ -253,6 +253,7 @@ TEST_F(CommandTest, CopyNeverDestroysItsSource) {
       {"COPY SELF.TXT LINK.TXT > OUT.TXT", "File creation error"},
       {"COPY MISSING.TXT X.TXT > OUT.TXT", "File not found - MISSING.TXT"},
       {"COPY > OUT.TXT", "Required parameter missing"},
+      {"COPY SELF.TXT Q:\\X.TXT > OUT.TXT", "Invalid drive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
