@@ -208,6 +208,26 @@ TEST_F(CommandTest, CopyToThePrinterAppendsToDosPrnAndSaysNothingToNul) {
   EXPECT_FALSE(HostExists(Host("c/Target/PRN")));
 }
 
+// Without DOS_PRN the printer is the spooler: lp on the PATH gets the text on its input, and
+// COPY waits for it to take everything.
+TEST_F(CommandTest, CopyToThePrinterFeedsTheSpooler) {
+  const std::string bin = Host("spooler-bin");
+  MakeHostDir(bin);
+  const std::string spooled = Host("spooled.out");
+  WriteHostFile(bin + "/lp",
+                "#!/bin/sh\necho 'request id is lp-1'\nexec /bin/cat > '" + spooled + "'\n");
+  ASSERT_EQ(chmod((bin + "/lp").c_str(), 0755), 0);
+  WriteHostFile(Host("c/Target/READTHIS.INS"), "line one\r\nline two\r\n");
+  const std::string ran = InChild([&] {
+    setenv("PATH", bin.c_str(), 1);
+    return std::to_string(platform::RunCommand("COPY READTHIS.INS PRN > OUT.TXT"));
+  });
+  EXPECT_EQ(ran, "1");
+  EXPECT_EQ(ReadHostFile(spooled), "line one\r\nline two\r\n");
+  EXPECT_NE(Out().find("1 file(s) copied"), std::string::npos) << Out();
+  EXPECT_EQ(Out().find("request id"), std::string::npos) << Out();  // the spooler's chatter
+}
+
 TEST_F(CommandTest, CopyWithoutAPrinterReportsAWriteFault) {
   WriteHostFile(Host("c/Target/A.TXT"), "text");
   std::string empty = Host("empty-path");
