@@ -41,7 +41,8 @@ constexpr std::array<OptionInfo, 19> kOptions = {{
      "(at most 30 characters; N/A or empty: none)"},
     {"readme", "FILE", Kind::kPath,
      "read-me shown after installation (UTF-8 or code page 437; stored in code\n"
-     "page 437 with CR LF line ends and tabs expanded; at most 327,679,999 bytes)"},
+     "page 437 with CR LF line ends and tabs expanded; at most 327,679,999\n"
+     "bytes)"},
     {"colour-mode", "N", Kind::kText,
      "2: built-in colours; 14: the colours of --colours and frames without\n"
      "shadow; other values: the colours of --colours (-32768 to 32767;\n"
