@@ -88,13 +88,13 @@ struct Extensions {
 };
 
 // Directory components in extension 0x02 each end in 0xFF (a few writers used '\' or left out
-// the last 0xFF). The path is replaced, as a second 0x02 extension replaces the first.
-void TakeDirectory(const uint8_t* bytes, uint32_t count, Entry& entry) {
-  entry.path.assign(reinterpret_cast<const char*>(bytes), count);
-  for (char& c : entry.path) {
+// the last 0xFF). The callers put the extension in place of the path, as a second 0x02
+// extension replaces the first.
+void NormaliseDirectory(std::string& path) {
+  for (char& c : path) {
     if (c == '\xFF' || c == '\\') c = '/';
   }
-  if (!entry.path.empty() && entry.path.back() != '/') entry.path += '/';
+  if (!path.empty() && path.back() != '/') path += '/';
 }
 
 // The payload of one extension of a known type, all of it in memory. The header CRC of type
@@ -110,7 +110,8 @@ void TakeExtension(uint8_t type, uint8_t* payload, uint32_t size, Entry& entry, 
       ext.name.assign(reinterpret_cast<const char*>(payload), size);
       break;
     case 0x02:
-      TakeDirectory(payload, size, entry);
+      entry.path.assign(reinterpret_cast<const char*>(payload), size);
+      NormaliseDirectory(entry.path);
       break;
     case 0x40:  // MS-DOS attribute (2 bytes)
       if (size >= 2) entry.attribute = payload[0];
@@ -143,13 +144,10 @@ HeaderStatus ReadLongExtension(HeaderInput& in, uint32_t payload, Entry& entry, 
     }
     case 0x01:
       return in.GetString(payload, ext.name);
-    case 0x02: {
-      std::string directory;
-      status = in.GetString(payload, directory);
-      if (status != HeaderStatus::kOk) return status;
-      TakeDirectory(reinterpret_cast<const uint8_t*>(directory.data()), payload, entry);
+    case 0x02:
+      status = in.GetString(payload, entry.path);
+      if (status == HeaderStatus::kOk) NormaliseDirectory(entry.path);
       return status;
-    }
     default:
       return in.Skip(payload);
   }

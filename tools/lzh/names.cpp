@@ -123,8 +123,4 @@ bool NamePattern::Selects(std::string_view storedPath) const {
   return false;
 }
 
-bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath) {
-  return NamePattern(name, fullPath).Selects(storedPath);
-}
-
 }  // namespace lzhtool

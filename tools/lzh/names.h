@@ -16,13 +16,10 @@ const char* UnsafePathReason(std::string_view storedPath);
 // DOS opens the device whatever follows the dot.
 bool IsDeviceName(std::string_view component);
 
-// Whether a name from the command line selects the stored path. The name may use '\' or '/'
+// Whether a name from the command line selects a stored path. The name may use '\' or '/'
 // between directories and the DOS wildcards '*' and '?'; case is ignored. A name with a
 // directory, or any name when fullPath (/p1) is on, must match the whole stored path; a bare
-// name otherwise matches the file name in any directory.
-bool NameSelects(std::string_view name, std::string_view storedPath, bool fullPath);
-
-// The same question for one name and many stored paths: the name is looked at once, not again
+// name otherwise matches the file name in any directory. The name is looked at once, not again
 // for every header the archiver walks past.
 class NamePattern {
  public:

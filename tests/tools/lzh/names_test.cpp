@@ -126,7 +126,7 @@ TEST(Names, Selection) {
       {"R\\DOCS", "R/DOCS/", true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NameSelects(c.name, c.stored, c.fullPath), c.selects)
+    EXPECT_EQ(NamePattern(c.name, c.fullPath).Selects(c.stored), c.selects)
         << c.name << " vs " << c.stored << (c.fullPath ? " /p1" : "");
   }
 }
