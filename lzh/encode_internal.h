@@ -43,7 +43,9 @@ class BitWriter {
     run.Put(value, count);
     run.Commit();
   }
-  // Pads the last byte with zero bits and writes everything out.
+  // Seven zero bits after the last code, then zero bits to the end of the byte, and everything
+  // out. The spare bits are the LHA family's habit, and decoders that look ahead of the last
+  // code rely on them: jlha drops the final symbols of a stream that ends on a byte's last bit.
   void Finish();
   bool failed() const { return failed_; }
   uint32_t bytesWritten() const { return written_ + used_; }  // after Finish

@@ -114,5 +114,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ArchiveCase{1, Method::kLh6}, ArchiveCase{2, Method::kLh7}),
     [](const auto& param) { return Name(param.param); });
 
+// Runs of one byte value code to a few symbols, and for some lengths the stream's last code
+// ends on the last bit of a byte. A reader that looks ahead of the last code then needs the
+// spare bits the LHA family writes after it: without them jlha loses the final symbols of
+// 299 spaces (257 bytes come back) and of 1,000 zeros (769) and still says "Tested".
+TEST(RunsOfOneByte, ExtractedWholeByBothPeers) {
+  if (!HaveTool("lhasa") || !HaveTool("jlha")) GTEST_SKIP() << "lhasa or jlha not installed";
+  struct Run {
+    uint8_t value;
+    size_t length;
+  };
+  const Run runs[] = {{' ', 299}, {0, 1000},     {0, 1},      {0, 3},       {'a', 257},
+                      {'a', 258}, {0xFF, 259},   {0xFF, 513}, {0, 769},     {' ', 4096},
+                      {0, 8192},  {0x55, 65535}, {0, 65536},  {' ', 65537}, {0xAA, 300000}};
+  for (Method method : {Method::kLh5, Method::kLh6, Method::kLh7}) {
+    for (uint8_t level : {uint8_t{1}, uint8_t{2}}) {
+      std::vector<Member> members;
+      for (const Run& run : runs) {
+        members.push_back({"R" + std::to_string(run.value) + "_" + std::to_string(run.length),
+                           Bytes(run.length, run.value)});
+      }
+      ScratchDir dir;
+      WriteFile(dir.path() / "RUNS.LZH", BuildArchive(members, method, level));
+      for (const char* peer : {"lhasa", "jlha"}) {
+        std::string where =
+            std::string(peer) + " " + MethodId(method) + " level " + std::to_string(level);
+        std::filesystem::path out = dir.path() / peer;
+        std::filesystem::create_directories(out);
+        ToolRun run = RunIn(out, std::string(peer) + " x ../RUNS.LZH");
+        std::map<std::string, Bytes> tree = ReadTree(out);
+        for (const Member& m : members) {
+          std::string key = m.path;
+          for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          auto found = tree.find(key);
+          if (found == tree.end()) {
+            ADD_FAILURE() << where << " did not extract " << m.path << "\n" << run.output;
+            continue;
+          }
+          EXPECT_EQ(found->second.size(), m.data.size()) << where << " " << m.path;
+          EXPECT_TRUE(found->second == m.data) << where << " changed " << m.path;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lzh_encode_test
