@@ -37,9 +37,29 @@ bool IsPacked(std::string_view path) {
   return false;
 }
 
+// The method /o asks for: none is -lh5-, 5 to 7 are -lh5- to -lh7-.
+lzh::Method CompressionMethod(uint8_t o) {
+  switch (o) {
+    case 0:
+    case 5:
+      return lzh::Method::kLh5;
+    case 6:
+      return lzh::Method::kLh6;
+    case 7:
+      return lzh::Method::kLh7;
+    default:
+      return lzh::Method::kUnsupported;
+  }
+}
+
+const char* MethodId(lzh::Method method) {
+  return method == lzh::Method::kLh7 ? "-lh7-" : method == lzh::Method::kLh6 ? "-lh6-" : "-lh5-";
+}
+
 class Adder {
  public:
-  Adder(const CommandLine& line, platform::File out) : line_(line), out_(out) {}
+  Adder(const CommandLine& line, lzh::Method method, platform::File out)
+      : line_(line), method_(method), out_(out) {}
   // False on a fault that spoils the new archive (a write failed).
   bool Add(const SourceFile& source);
   bool Copy(FileSource& from, const KeptEntry& kept);
@@ -56,6 +76,7 @@ class Adder {
   bool AddDirectory(lzh::Entry& entry);
 
   const CommandLine& line_;
+  lzh::Method method_;  // for the files that are compressed
   platform::File out_;
   uint32_t position_ = 0;
 };
@@ -132,7 +153,7 @@ bool Adder::Add(const SourceFile& source) {
   }
   const bool store = length == 0 || line_.switches.z == 1 ||
                      (line_.switches.z == 2 && IsPacked(source.storedPath));
-  std::memcpy(entry.method, store ? "-lh0-" : "-lh5-", 6);
+  std::memcpy(entry.method, store ? "-lh0-" : MethodId(method_), 6);
   std::string header;
   if (!BuildAnyHeader(entry, header)) {
     Complain(source.path, "name too long for the header level, skipped");
@@ -148,7 +169,7 @@ bool Adder::Add(const SourceFile& source) {
   FileSource reader(input);
   lzh::EncodeResult result;
   Stored stored = Stored::kNotSmaller;
-  if (!store) stored = Store(reader, lzh::Method::kLh5, static_cast<uint32_t>(length), result);
+  if (!store) stored = Store(reader, method_, static_cast<uint32_t>(length), result);
   if (stored == Stored::kNotSmaller && !reader.Failed()) {
     std::memcpy(entry.method, "-lh0-", 6);
     reader.SeekTo(0);
@@ -228,8 +249,11 @@ bool ReadKeptEntries(FileSource& source, uint32_t length, const std::string& arc
 }  // namespace
 
 int RunAdd(const CommandLine& line) {
-  if (line.switches.o != 0) {
-    Complain("/o", "-lh1- cannot be written; lzh writes -lh5- and -lh0-");
+  const lzh::Method method = CompressionMethod(line.switches.o);
+  if (method == lzh::Method::kUnsupported) {
+    Complain("/o" + std::to_string(line.switches.o),
+             line.switches.o == 1 ? "-lh1- cannot be written; lzh writes -lh5- to -lh7- and -lh0-"
+                                  : "no such method; /o5, /o6 and /o7 choose -lh5- to -lh7-");
     return kFatal;
   }
   Outcome outcome;
@@ -251,7 +275,7 @@ int RunAdd(const CommandLine& line) {
     if (hasOld) platform::Close(old);
     return kFatal;
   }
-  Adder adder(line, out);
+  Adder adder(line, method, out);
   bool good = true;
   for (const KeptEntry& entry : kept) {
     good = good && adder.Copy(oldSource, entry);

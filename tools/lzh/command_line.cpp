@@ -16,7 +16,7 @@ struct SwitchRule {
 constexpr SwitchRule kSwitchRules[] = {
     {'x', 1, &Switches::x}, {'p', 1, &Switches::p}, {'m', 2, &Switches::m}, {'c', 1, &Switches::c},
     {'a', 1, &Switches::a}, {'n', 2, &Switches::n}, {'h', 2, &Switches::h}, {'z', 2, &Switches::z},
-    {'r', 2, &Switches::r}, {'s', 1, &Switches::s}, {'o', 1, &Switches::o}, {'d', 1, &Switches::d},
+    {'r', 2, &Switches::r}, {'s', 1, &Switches::s}, {'o', 7, &Switches::o}, {'d', 1, &Switches::d},
 };
 
 bool IsCommand(char c) {

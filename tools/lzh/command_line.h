@@ -23,7 +23,7 @@ struct Switches {
   uint8_t z = 0;  // 1: store every file; 2: store files that are archives already
   uint8_t r = 0;  // accepted; a walks every directory it is given
   uint8_t s = 0;  // 1: no "skipped" messages
-  uint8_t o = 0;  // LHarc-compatible -lh1-: refused by a, no effect elsewhere
+  uint8_t o = 0;  // a: 5 -lh5- (the default), 6 -lh6-, 7 -lh7-; 1 (LHarc's -lh1-) is refused
   uint8_t d = 0;  // 1: a stores each directory as a -lhd- entry
 };
 

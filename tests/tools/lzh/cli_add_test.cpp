@@ -147,6 +147,27 @@ TEST_F(Adding, NamesDosCannotHoldAndLinksAreSkippedWithAMessage) {
   EXPECT_EQ(Listed("ARC").size(), 6u);
 }
 
+// /o picks the compression method; files that do not get smaller are stored all the same.
+TEST_F(Adding, SwitchOChoosesTheMethod) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/o5", "-lh5-"}, {"/o6", "-lh6-"}, {"/o7", "-lh7-"}, {"-o7", "-lh7-"}};
+  for (const auto& [option, method] : cases) {
+    const std::string archive = std::string("M") + (option + 2);
+    ASSERT_EQ(Lzh({"a", option, archive, "SRC\\APP\\SUB"}).status, 0) << option;
+    EXPECT_EQ(Listed(archive), (std::vector<std::pair<std::string, std::string>>{
+                                   {"SUB/DATA.BIN", "-lh0-"}, {"SUB/DEEPER/X.C", method}}))
+        << option;
+    const ToolRun tested = Lzh({"t", archive});
+    EXPECT_EQ(tested.status, 0) << option << tested.out << tested.err;
+  }
+  for (const char* refused : {"/o", "/o1", "/o2", "/o4"}) {
+    const ToolRun run = Lzh({"a", refused, "NONE", "SRC\\APP"});
+    EXPECT_EQ(run.status, 2) << refused;
+    EXPECT_NE(run.err.find(refused), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "NONE.LZH")) << refused;
+  }
+}
+
 TEST_F(Adding, RefusalsLeaveTheArchiveAsItWas) {
   ASSERT_EQ(Lzh({"a", "ARC", "SRC\\APP\\ONE"}).status, 0);
   const std::string before = ReadFile(dir_ / "ARC.LZH");

@@ -59,7 +59,8 @@ TEST_P(OursReadByPeers, TestedAndExtractedByteIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OursReadByPeers,
-                         ::testing::Values("", "/h2", "/z1", "/h2z1", "/h0"), [](const auto& test) {
+                         ::testing::Values("", "/h2", "/z1", "/h2z1", "/h0", "/o6", "/h2o7"),
+                         [](const auto& test) {
                            std::string name = test.param;
                            name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
                            return name.empty() ? std::string("default") : name;
