@@ -15,8 +15,8 @@ Method MethodFromId(std::string_view id);
 enum class DecodeStatus {
   kOk,
   kUnsupportedMethod,
-  kCorrupt,       // the stream is malformed or decodes past its stated size
-  kTruncated,     // the stream ended before originalSize bytes came out
+  kCorrupt,    // the stream is malformed
+  kTruncated,  // the stream ended before originalSize bytes came out
   kReadError,
   kWriteError,
 };
@@ -24,10 +24,11 @@ enum class DecodeStatus {
 const char* DecodeStatusText(DecodeStatus status);
 
 // Decodes packedSize bytes from source into exactly originalSize bytes to sink, and the CRC-16
-// of what came out. Works through fixed windows; never holds the whole member. After kOk and
+// of what came out (a final match that runs past originalSize is cut there; the caller's CRC
+// check decides). Works through fixed windows; never holds the whole member. After kOk and
 // kUnsupportedMethod the source stands at the end of the packed data (the next header).
-DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize,
-                    uint32_t originalSize, ByteSink& sink, uint16_t& crc);
+DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize, uint32_t originalSize,
+                    ByteSink& sink, uint16_t& crc);
 
 struct EncodeResult {
   uint32_t originalSize = 0;

@@ -38,9 +38,12 @@ class OutputWindow {
     if (++pos_ == size_) Flush();
   }
 
-  // Repeats length bytes (at most Left()) that start distance bytes back; distance 0 means a
-  // whole window back. Overlapping copies repeat the bytes just written, as the format wants.
+  // Repeats length bytes that start distance bytes back; distance 0 means a whole window back.
+  // Overlapping copies repeat the bytes just written, as the format wants. A match that runs
+  // past the stated size stops at it, as in the LHA family's decoders: the CRC then decides
+  // whether the member is sound (some encoders end a member on such a match).
   void Copy(uint32_t distance, uint32_t length) {
+    if (length > left_) length = left_;
     uint32_t from = (pos_ - distance) & mask_;
     left_ -= length;
     if (pos_ + length < size_ && from + length <= size_) {

@@ -132,7 +132,6 @@ DecodeStatus DecodeLh1(BitReader& in, OutputWindow& out, unsigned /*windowBits*/
       uint32_t length = c - 256 + 3;
       int upper = position.Decode(in);
       uint32_t back = static_cast<uint32_t>(upper) << 6 | in.Read(6);
-      if (length > out.Left()) return Fault(in);
       out.Copy(back + 1, length);
     }
     if (in.Overrun()) return DecodeStatus::kTruncated;

@@ -125,7 +125,6 @@ DecodeStatus BlockReader::Run(BitReader& in, OutputWindow& out) {
       if (p < 0) return Fault(in);
       uint32_t back = p < 2 ? static_cast<uint32_t>(p)
                             : (1u << (p - 1)) + in.Read(static_cast<unsigned>(p - 1));
-      if (length > out.Left()) return Fault(in);
       out.Copy(back + 1, length);
     }
     if (in.Overrun()) return DecodeStatus::kTruncated;

@@ -34,7 +34,6 @@ DecodeStatus DecodeLz5(BitReader& in, OutputWindow& out, unsigned /*windowBits*/
         uint32_t high = in.Read(8);
         uint32_t at = low | (high & 0xF0) << 4;
         uint32_t length = (high & 0x0F) + 3;
-        if (length > out.Left()) return Fault(in);
         out.Copy((out.Position() - at) & out.Mask(), length);
       }
       if (in.Overrun()) return DecodeStatus::kTruncated;

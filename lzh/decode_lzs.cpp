@@ -11,7 +11,6 @@ DecodeStatus DecodeLzs(BitReader& in, OutputWindow& out, unsigned /*windowBits*/
     } else {
       uint32_t at = in.Read(11);
       uint32_t length = in.Read(4) + 2;
-      if (length > out.Left()) return Fault(in);
       out.Copy((out.Position() - at) & out.Mask(), length);
     }
     if (in.Overrun()) return DecodeStatus::kTruncated;

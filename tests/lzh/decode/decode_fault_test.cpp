@@ -6,6 +6,7 @@
 
 #include "decode_support.h"
 #include "lzh/codec.h"
+#include "lzh/crc16.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ BitWriter& SinglePos(BitWriter& w, unsigned symbol = 0) {
   return w.Put(0, 4).Put(symbol, 4);
 }
 
-// A block whose only symbol is `symbol`, repeated count times.
-Bytes SingleSymbolBlock(unsigned count, unsigned symbol) {
+// A block whose only symbol is `symbol`, repeated count times. -lh6- and -lh7- send the
+// position table's count in 5 bits.
+Bytes SingleSymbolBlock(unsigned count, unsigned symbol, unsigned posCountBits = 4) {
   BitWriter w;
   w.Put(count, 16);
   SingleTemp(w);
   SingleChar(w, symbol);
-  SinglePos(w);
+  w.Put(0, posCountBits).Put(0, posCountBits);
   return w.Finish();
 }
 
@@ -60,8 +62,6 @@ TEST(DecodeFaults, HandMadeStreams) {
       {"literal block", "-lh5-", [] { return SingleSymbolBlock(5, 'A'); }, 5, DecodeStatus::kOk},
       {"block runs out before the size", "-lh5-", [] { return SingleSymbolBlock(5, 'A'); }, 6,
        DecodeStatus::kTruncated},
-      {"match past the stated size", "-lh5-", [] { return SingleSymbolBlock(1, 509); }, 255,
-       DecodeStatus::kCorrupt},
       {"match of exactly the stated size", "-lh5-", [] { return SingleSymbolBlock(1, 509); }, 256,
        DecodeStatus::kOk},
       {"block of no symbols", "-lh5-", [] { return SingleSymbolBlock(0, 'A'); }, 5,
@@ -121,14 +121,6 @@ TEST(DecodeFaults, HandMadeStreams) {
       {"lzs literals", "-lzs-",
        [] { return BitWriter().Put(1, 1).Put('x', 8).Put(1, 1).Put('y', 8).Finish(); }, 2,
        DecodeStatus::kOk},
-      {"lzs match past the stated size", "-lzs-",
-       [] { return BitWriter().Put(0, 1).Put(0, 11).Put(15, 4).Finish(); }, 5,
-       DecodeStatus::kCorrupt},
-      {"lz5 match past the stated size", "-lz5-",
-       [] {
-         return Bytes{0x00, 0x00, 0x0F};
-       },
-       5, DecodeStatus::kCorrupt},
       {"lz5 flags without items", "-lz5-", [] { return Bytes{0xFF}; }, 1, DecodeStatus::kTruncated},
   };
   for (const Case& c : cases) {
@@ -160,8 +152,68 @@ TEST(DecodeFaults, DosRunsMember) {
   ASSERT_EQ(r.status, DecodeStatus::kOk);
   EXPECT_EQ(r.data, Bytes(30000, 'A'));
   EXPECT_EQ(r.crc, 0x0378);
-  // One byte less and the last match (47 bytes) runs past the stated size.
-  EXPECT_EQ(DecodeBytes("-lh5-", runs, 29999).status, DecodeStatus::kCorrupt);
+  // One byte less and the last match (47 bytes) runs past the stated size: it is cut there,
+  // and the CRC no longer matches the member's.
+  r = DecodeBytes("-lh5-", runs, 29999);
+  ASSERT_EQ(r.status, DecodeStatus::kOk);
+  EXPECT_EQ(r.data, Bytes(29999, 'A'));
+  EXPECT_NE(r.crc, 0x0378);
+}
+
+// A final match that runs past the stated size stops at it, as lhasa and jlha do; the CRC of
+// what came out is the caller's to check. Each stream is one match from the window's initial
+// contents: spaces, or for -lz5- the runs of each byte value LArc starts from (13 zeros first).
+TEST(DecodeFaults, FinalMatchIsCutAtTheStatedSize) {
+  struct Cut {
+    const char* method;
+    std::function<Bytes()> stream;
+    uint32_t originalSize;
+    Bytes expected;
+  };
+  const Cut cuts[] = {
+      {"-lh5-", [] { return SingleSymbolBlock(1, 509); }, 255, Bytes(255, ' ')},
+      {"-lh5-", [] { return SingleSymbolBlock(1, 256); }, 1, Bytes(1, ' ')},
+      {"-lh6-", [] { return SingleSymbolBlock(1, 509, 5); }, 100, Bytes(100, ' ')},
+      {"-lh7-", [] { return SingleSymbolBlock(1, 300, 5); }, 44, Bytes(44, ' ')},
+      // A literal, then a match of 256 at distance 1 of which 9 bytes are wanted.
+      {"-lh5-",
+       [] {
+         BitWriter w;
+         w.Put(2, 16);
+         // Temp codes 2 (a long zero run) and 3 (length 1), one bit each; then the char
+         // lengths: 90 zeros, 'Z' at 1, 418 zeros, 509 (a match of 256) at 1.
+         w.Put(4, 5).Put(0, 3).Put(0, 3).Put(1, 3).Put(0, 2).Put(1, 3);
+         w.Put(510, 9).Put(0, 1).Put(90 - 20, 9).Put(1, 1);
+         w.Put(0, 1).Put(418 - 20, 9).Put(1, 1);
+         SinglePos(w);
+         w.Put(0, 1).Put(1, 1);
+         return w.Finish();
+       },
+       10, Bytes(10, 'Z')},
+      {"-lzs-", [] { return BitWriter().Put(0, 1).Put(0, 11).Put(15, 4).Finish(); }, 5,
+       Bytes(5, ' ')},
+      {"-lzs-",
+       [] { return BitWriter().Put(1, 1).Put('q', 8).Put(0, 1).Put(2031, 11).Put(15, 4).Finish(); },
+       7, Bytes(7, 'q')},
+      {"-lz5-",
+       [] {
+         return Bytes{0x00, 0x00, 0x0F};
+       },
+       5, Bytes(5, 0)},
+      {"-lz5-",
+       [] {
+         return Bytes{0x01, 'k', 0xEE, 0xFF};
+       },
+       4, Bytes(4, 'k')},
+  };
+  for (const Cut& c : cuts) {
+    lzh_test::DecodeResult r = DecodeBytes(c.method, c.stream(), c.originalSize);
+    ASSERT_EQ(r.status, DecodeStatus::kOk)
+        << c.method << " size " << c.originalSize << ": " << lzh::DecodeStatusText(r.status);
+    EXPECT_EQ(r.data, c.expected) << c.method << " size " << c.originalSize;
+    EXPECT_EQ(r.crc, lzh::Crc16(0, c.expected.data(), c.expected.size()))
+        << c.method << " size " << c.originalSize;
+  }
 }
 
 }  // namespace

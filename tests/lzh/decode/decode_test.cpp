@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "decode_support.h"
@@ -97,6 +98,24 @@ TEST(Decode, TruncatedAndOverstatedStreams) {
         lzh::Decode(lzh::MethodFromId(s.method), source, Size(packed), Size(Original()), sink, crc),
         DecodeStatus::kTruncated)
         << s.method;
+  }
+}
+
+// A stated size short of what the stream holds ends the output there, within a match or not,
+// and the CRC is that of the bytes that came out: the stream is not to blame for the cut.
+TEST(Decode, StatedSizeShorterThanTheStream) {
+  for (const Stream& s : kStreams) {
+    if (std::string(s.method) == "-lh0-") continue;
+    const Bytes packed = Packed(s);
+    for (uint32_t size = Size(Original()) - 300; size < Size(Original()); size += 7) {
+      lzh_test::DecodeResult r = DecodeBytes(s.method, packed, size);
+      ASSERT_EQ(r.status, DecodeStatus::kOk)
+          << s.method << " size " << size << ": " << lzh::DecodeStatusText(r.status);
+      ASSERT_TRUE(std::equal(r.data.begin(), r.data.end(), Original().begin()) &&
+                  r.data.size() == size)
+          << s.method << " size " << size;
+      EXPECT_EQ(r.crc, lzh::Crc16(0, Original().data(), size)) << s.method << " size " << size;
+    }
   }
 }
 

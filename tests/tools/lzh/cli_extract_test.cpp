@@ -206,6 +206,35 @@ TEST_F(Extraction, TestCommandChecksEveryEntry) {
   EXPECT_EQ(run.out.find("Tested    R/DOCS/READ.TXT"), std::string::npos);
 }
 
+// An -lh5- block of one symbol, a match of 256 bytes from the spaces the window starts with,
+// in members that state 100 bytes: the match is cut at the stated size and the CRC decides, as
+// lhasa does.
+TEST_F(Extraction, AFinalMatchPastTheStatedSizeIsCutAndTheCrcDecides) {
+  const std::string match256("\x00\x01\x00\x00\x1f\xd0\x00", 7);
+  const std::string spaces(100, ' ');
+  RawMember sound{"SOUND.TXT", match256, "-lh5-"};
+  sound.originalSize = 100;
+  sound.crc = Crc16(spaces);
+  RawMember wrong = sound;
+  wrong.name = "WRONG.TXT";
+  wrong.crc = Crc16(std::string(256, ' '));
+  WriteFile(dir_ / "CUT.LZH", Archive({sound, wrong}));
+
+  ToolRun run = Lzh({"x", "..\\CUT"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("WRONG.TXT: CRC error"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("SOUND.TXT"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(dir_ / "work" / "SOUND.TXT"), spaces);
+
+  // The judge among the reference tools reads both members the same way (jlha does not: it
+  // writes the whole match, 256 bytes, and says nothing).
+  fs::create_directories(dir_ / "lhasa");
+  ToolRun peer = RunProgram("lhasa", {"x", "../CUT.LZH"}, dir_ / "lhasa");
+  if (peer.status == 127) GTEST_SKIP() << "lhasa not installed";
+  EXPECT_EQ(peer.status, 1) << peer.out << peer.err;
+  EXPECT_EQ(ReadFile(dir_ / "lhasa" / "sound.txt"), spaces) << peer.out;
+}
+
 TEST_F(Extraction, N2SilencesThePerFileLines) {
   EXPECT_NE(Lzh({"x", "..\\PKG"}).out, "");
   fs::remove_all(dir_ / "work/R");
