@@ -14,13 +14,14 @@ if(ZP_DOSBOX AND ZP_PYTHON AND NOT ZP_SANITIZE AND NOT TARGET zp_dos_programs)
 endif()
 
 # zp_dos_test(NAME SCRIPT [ARGS...]): a Python test that runs DOSBox. Not under the sanitizer
-# build: nothing of it is instrumented, and it would only run the same DOS programs again.
+# build: nothing of it is instrumented, and it would only run the same DOS programs again. A
+# script that needs what is not there (the LZH corpus) ends with status 77: skipped.
 function(zp_dos_test name script)
   if(NOT TARGET zp_dos_programs)
     return()
   endif()
   add_test(NAME ${name}
            COMMAND ${ZP_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS "no_sanitizer;dos" TIMEOUT 300
-                       ENVIRONMENT "ZP_DOS_BUILD=${ZP_DOS_BUILD};ZP_HOST_BIN=${CMAKE_BINARY_DIR}/bin;PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/dos")
+  set_tests_properties(${name} PROPERTIES LABELS "no_sanitizer;dos" TIMEOUT 300 SKIP_RETURN_CODE 77
+                       ENVIRONMENT "ZP_DOS_BUILD=${ZP_DOS_BUILD};ZP_HOST_BIN=${CMAKE_BINARY_DIR}/bin;PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/dos;ZP_LZH_CORPUS_DIR=${ZP_LZH_CORPUS_DIR}")
 endfunction()

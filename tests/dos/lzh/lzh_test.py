@@ -7,14 +7,14 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
 import dosbox
 
-# The conformance corpus lives beside the repository, in ../shared.
-CORPUS = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "shared",
-                                      "lzh-corpus"))
+# The conformance corpus, found by the build (ZP_LZH_CORPUS).
+CORPUS = os.environ["ZP_LZH_CORPUS_DIR"]
 BUILD = os.environ["ZP_DOS_BUILD"]
 HOST_BIN = os.environ["ZP_HOST_BIN"]
 
@@ -123,4 +123,8 @@ class LzhInDosBox(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if not os.path.exists(os.path.join(CORPUS, "manifest.json")):
+        print("LZH corpus not found at %s (point the CMake variable or environment variable "
+              "ZP_LZH_CORPUS at a copy)" % CORPUS)
+        sys.exit(77)
     unittest.main()

@@ -17,7 +17,7 @@ namespace {
 using lzh::DecodeStatus;
 using lzh::HeaderStatus;
 using lzh_test::Bytes;
-using lzh_test::CorpusPath;
+using lzh_test::LzhCorpusPath;
 
 struct ManifestFile {
   std::string path;
@@ -35,8 +35,10 @@ void PrintTo(const ArchiveCase& c, std::ostream* os) {
   *os << c.archive;
 }
 
+// Without the corpus, one case stands for all of it and is skipped.
 std::vector<ArchiveCase> LoadManifest() {
-  Bytes raw = lzh_test::ReadFile(CorpusPath("manifest.json"));
+  if (!zp_test::HaveLzhCorpus()) return {ArchiveCase{"missing", true, {}}};
+  Bytes raw = lzh_test::ReadFile(LzhCorpusPath("manifest.json"));
   lzh_test::Json manifest = lzh_test::ParseJson(std::string(raw.begin(), raw.end()));
   std::vector<ArchiveCase> cases;
   for (const lzh_test::Json& a : manifest.items) {
@@ -109,8 +111,9 @@ HeaderStatus ReadArchive(const Bytes& data, std::vector<Member>& members) {
 class Corpus : public testing::TestWithParam<ArchiveCase> {};
 
 TEST_P(Corpus, ExtractsLikeTheReference) {
+  ZP_NEEDS_LZH_CORPUS();
   const ArchiveCase& c = GetParam();
-  Bytes data = lzh_test::ReadFile(CorpusPath("archives/" + c.archive));
+  Bytes data = lzh_test::ReadFile(LzhCorpusPath("archives/" + c.archive));
   ASSERT_FALSE(data.empty());
   std::vector<Member> members;
   HeaderStatus end = ReadArchive(data, members);
@@ -165,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Archives, Corpus, testing::ValuesIn(LoadManifest()), Ca
 // A member of a method we do not decode stops only itself: DOS LHA's level 1 archive with its
 // second member relabelled -lh2-.
 TEST(CorpusMixed, UnsupportedMemberAmongOthers) {
-  Bytes data = lzh_test::ReadFile(CorpusPath("archives/lhats_dos255/D_H1.LZH"));
+  ZP_NEEDS_LZH_CORPUS();
+  Bytes data = lzh_test::ReadFile(LzhCorpusPath("archives/lhats_dos255/D_H1.LZH"));
   std::vector<Member> members;
   ASSERT_EQ(ReadArchive(data, members), HeaderStatus::kEnd);
   ASSERT_EQ(members.size(), 4u);

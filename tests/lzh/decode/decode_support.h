@@ -11,6 +11,7 @@
 
 #include "lzh/codec.h"
 #include "lzh/io.h"
+#include "lzh_corpus.h"
 
 namespace lzh_test {
 
@@ -21,9 +22,7 @@ inline Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string CorpusPath(const std::string& relative) {
-  return std::string(LZH_CORPUS_DIR) + "/" + relative;
-}
+using zp_test::LzhCorpusPath;
 
 // Serves the bytes at most `chunk` at a time, so that short reads are exercised too.
 class MemorySource : public lzh::ByteSource {

@@ -11,8 +11,8 @@ namespace {
 
 using lzh::DecodeStatus;
 using lzh_test::Bytes;
-using lzh_test::CorpusPath;
 using lzh_test::DecodeBytes;
+using lzh_test::LzhCorpusPath;
 using lzh_test::ReadFile;
 
 struct Stream {
@@ -29,12 +29,12 @@ const Stream kStreams[] = {
 };
 
 const Bytes& Original() {
-  static const Bytes original = ReadFile(CorpusPath("compressed/lh0.bin"));
+  static const Bytes original = ReadFile(LzhCorpusPath("compressed/lh0.bin"));
   return original;
 }
 
 Bytes Packed(const Stream& s) {
-  return ReadFile(CorpusPath(std::string("compressed/") + s.file));
+  return ReadFile(LzhCorpusPath(std::string("compressed/") + s.file));
 }
 
 uint32_t Size(const Bytes& b) {
@@ -42,6 +42,7 @@ uint32_t Size(const Bytes& b) {
 }
 
 TEST(Decode, CorpusStreams) {
+  ZP_NEEDS_LZH_CORPUS();
   ASSERT_EQ(Original().size(), 18092u);
   const uint16_t expectedCrc = lzh::Crc16(0, Original().data(), Original().size());
   for (const Stream& s : kStreams) {
@@ -61,6 +62,7 @@ TEST(Decode, CorpusStreams) {
 // data, even where the stream ends well before it: the next header starts there, and bytes
 // after it must stay unread.
 TEST(Decode, StreamsThroughWindowAndEndsAtPackedSize) {
+  ZP_NEEDS_LZH_CORPUS();
   for (const Stream& s : kStreams) {
     Bytes packed = Packed(s);
     if (std::string(s.method) != "-lh0-") packed.insert(packed.end(), 5000, 0x5A);
@@ -80,6 +82,7 @@ TEST(Decode, StreamsThroughWindowAndEndsAtPackedSize) {
 }
 
 TEST(Decode, TruncatedAndOverstatedStreams) {
+  ZP_NEEDS_LZH_CORPUS();
   for (const Stream& s : kStreams) {
     if (std::string(s.method) == "-lh0-") continue;
     Bytes packed = Packed(s);
@@ -122,6 +125,7 @@ TEST(Decode, StatedSizeShorterThanTheStream) {
 // Damaged streams must end with some status, never run past the stated size, and never crash
 // (the sanitizer build checks the last part).
 TEST(Decode, DamagedStreamsStayInBounds) {
+  ZP_NEEDS_LZH_CORPUS();
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -195,7 +199,8 @@ TEST(Decode, MethodIds) {
 
 // An unsupported member leaves the source at its end, so the next member can still be read.
 TEST(Decode, UnsupportedMethodSkipsItsData) {
-  const Bytes packed = ReadFile(CorpusPath("compressed/pm2.bin"));
+  ZP_NEEDS_LZH_CORPUS();
+  const Bytes packed = ReadFile(LzhCorpusPath("compressed/pm2.bin"));
   lzh_test::MemorySource source(packed);
   lzh_test::VectorSink sink;
   uint16_t crc = 1;
@@ -206,6 +211,7 @@ TEST(Decode, UnsupportedMethodSkipsItsData) {
 }
 
 TEST(Decode, ReadAndWriteErrors) {
+  ZP_NEEDS_LZH_CORPUS();
   for (const Stream& s : kStreams) {
     lzh_test::FailingSource failing;
     lzh_test::VectorSink sink;

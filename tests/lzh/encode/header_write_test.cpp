@@ -9,6 +9,7 @@
 
 #include "encode_support.h"
 #include "lzh/header.h"
+#include "lzh_corpus.h"
 
 namespace lzh_encode_test {
 namespace {
@@ -45,7 +46,7 @@ class ArchiveReader : public lzh::ByteSource {
 };
 
 Bytes Corpus(const std::string& name) {
-  return ReadFile(std::string(LZH_CORPUS_DIR) + "/" + name);
+  return ReadFile(zp_test::LzhCorpusPath(name));
 }
 
 Bytes Build(const Entry& entry) {
@@ -65,6 +66,7 @@ Entry ReadBack(const Bytes& header, HeaderStatus expected = HeaderStatus::kOk) {
 // The same members as DOS LHA 2.13 and 2.55 archived them: level 1 without and with a stored
 // path, level 2, stored and compressed.
 TEST(BuildHeader, MatchesDosLhaByteForByte) {
+  ZP_NEEDS_LZH_CORPUS();
   for (const char* name :
        {"lha213/subdir.lzh", "lha213/lh5.lzh", "lhats_dos255/D_H1.LZH", "lhats_dos255/Z_H1.LZH",
         "lhats_dos255/D_H2.LZH", "lhats_dos255/Z_H2.LZH"}) {
@@ -82,6 +84,7 @@ TEST(BuildHeader, MatchesDosLhaByteForByte) {
 // of the same files carries that local time, so each level 1 member rebuilt at level 2 must
 // give DOS LHA's level 2 header exactly.
 TEST(BuildHeader, Level2TimeIsTheDosTimeReadAsUtc) {
+  ZP_NEEDS_LZH_CORPUS();
   for (const char* pair : {"D", "Z"}) {
     Bytes one = Corpus(std::string("archives/lhats_dos255/") + pair + "_H1.LZH");
     Bytes two = Corpus(std::string("archives/lhats_dos255/") + pair + "_H2.LZH");

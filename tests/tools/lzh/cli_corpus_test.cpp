@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "lzh_corpus.h"
 #include "tool_harness.h"
 
 namespace lzhtest {
 namespace {
 namespace fs = std::filesystem;
 
-const fs::path kArchives = fs::path(LZH_CORPUS_DIR) / "archives";
+const fs::path kArchives = zp_test::LzhCorpusPath("archives");
 
 // Where lzh and lhasa part on purpose, and what lzh says about it (it exits 1).
 const std::pair<const char*, const char*> kReported[] = {
@@ -38,7 +39,7 @@ bool HasSymlink(const fs::path& root) {
 }
 
 TEST(Corpus, LzhExtractsWhatLhasaExtracts) {
-  if (!fs::exists(kArchives)) GTEST_SKIP() << "no corpus at " << kArchives;
+  ZP_NEEDS_LZH_CORPUS();
   std::vector<fs::path> archives;
   for (const auto& item : fs::recursive_directory_iterator(kArchives)) {
     if (item.is_regular_file() && item.path().parent_path().filename() != "regression") {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "lzh_corpus.h"
 #include "tool_harness.h"
 
 namespace lzhtest {
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-const fs::path kCorpus = fs::path(LZH_CORPUS_DIR) / "archives";
+const fs::path kCorpus = zp_test::LzhCorpusPath("archives");
 
 class Safety : public ::testing::Test {
  protected:
@@ -78,7 +79,7 @@ TEST_F(Safety, HostileNamesAreRefusedAndTheOthersStillExtract) {
 }
 
 TEST_F(Safety, RealHostileArchivesFromTheCorpus) {
-  if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  ZP_NEEDS_LZH_CORPUS();
   const char* const archives[] = {"regression/abspath.lzh", "regression/dotdot.lzh",
                                   "regression/badterm.lzh"};
   for (const char* archive : archives) {
@@ -96,7 +97,7 @@ TEST_F(Safety, RealHostileArchivesFromTheCorpus) {
 }
 
 TEST_F(Safety, SymbolicLinkEntriesAreReportedAndNotCreated) {
-  if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  ZP_NEEDS_LZH_CORPUS();
   const char* const archives[] = {
       "lha_unix114i/h0_symlink.lzh", "lha_unix114i/h1_symlink2.lzh", "lha_unix114i/h2_symlink3.lzh",
       "regression/symlink1.lzh",     "regression/symlink2.lzh",      "regression/symlink3.lzh",
