@@ -61,16 +61,15 @@ bool Below(const std::string& root, const std::string& cwd, std::vector<std::str
 
 // A program started with a drive map starts on the drive and in the directory that hold its
 // working directory, so a child of the installer finds itself where its parent was. The drive
-// listed first wins when drives overlap.
-void PlaceAtWorkingDirectory(DriveTable& table) {
-  std::string cwd = WorkingDirectory();
+// listed first wins when drives overlap. False when no drive holds the working directory.
+bool PlaceAtWorkingDirectory(DriveTable& table, const std::string& cwd) {
   auto tryDrive = [&](int d) {
     Drive& drive = table.drives[d];
     if (!drive.mapped || !Below(drive.root, cwd, drive.dir)) return false;
     table.current = d;
     return true;
   };
-  if (tryDrive(table.first)) return;
+  if (tryDrive(table.first)) return true;
   size_t bestLength = 0;
   int best = -1;
   for (int d = 0; d < 26; ++d) {
@@ -83,7 +82,7 @@ void PlaceAtWorkingDirectory(DriveTable& table) {
       best = d;
     }
   }
-  if (best >= 0) tryDrive(best);
+  return best >= 0 && tryDrive(best);
 }
 
 void Load(DriveTable& table) {
@@ -100,7 +99,8 @@ void Load(DriveTable& table) {
     SetError(kNoError);
     Fail("DOS_DRIVES is not a drive map such as C=/home/ann/dos;D=/media/stick");
   }
-  PlaceAtWorkingDirectory(table);
+  const std::string cwd = WorkingDirectory();
+  if (!PlaceAtWorkingDirectory(table, cwd)) table.offMap = cwd.empty() ? "." : cwd;
   // Started outside every drive: the process moves to where DOS now stands, so that a child
   // started later begins there too.
   const Drive& drive = table.drives[table.current];
@@ -152,6 +152,10 @@ std::string DriveMapText() {
   for (int d = 0; d < 26; ++d)
     if (table.drives[d].mapped && d != table.current) add(d);
   return text;
+}
+
+std::string StartedOffTheMap() {
+  return Drives().offMap;
 }
 
 void FollowCurrentDirectory() {

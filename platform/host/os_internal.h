@@ -43,6 +43,7 @@ struct DriveTable {
   int current = 2;  // 0 = A
   int first = 2;    // the drive listed first in the map
   bool loaded = false;
+  std::string offMap;  // the working directory at start when it lies on no drive of the map
 };
 
 // The table, read from DOS_DRIVES (or the working directory as C) on first use.
@@ -51,6 +52,9 @@ DriveTable& Drives();
 bool ParseDriveMap(std::string_view map, DriveTable& table);
 // The map as children get it in DOS_DRIVES, the current drive first.
 std::string DriveMapText();
+// The host directory the program was started in when DOS_DRIVES maps no drive that holds it
+// (the program then stands at the root of the drive listed first); empty otherwise.
+std::string StartedOffTheMap();
 // Moves the process's working directory to the current directory of the current drive.
 void FollowCurrentDirectory();
 

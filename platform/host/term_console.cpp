@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/host/os_hooks.h"
+#include "platform/host/os_internal.h"
 #include "platform/host/term_state.h"
 
 namespace platform::host {
@@ -113,6 +114,14 @@ using namespace host;
 
 bool OpenConsole() {
   if (consoleOpen) return true;
+  // A program started outside every mapped drive would stand at the root of the first one and
+  // look for its files there: it says where it was instead, before the screen is taken.
+  const std::string offMap = StartedOffTheMap();
+  if (!offMap.empty()) {
+    Refuse("The directory " + offMap + " lies on no drive of DOS_DRIVES (" + DriveMapText() +
+           "): start the program from a directory on one of its drives, or unset DOS_DRIVES.");
+    return false;
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     Refuse(
         "This program needs a terminal: its standard input and output must not be "
