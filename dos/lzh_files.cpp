@@ -80,6 +80,12 @@ void Walk(const std::string& dosPath, const std::string& stored, bool withDirect
 
 }  // namespace
 
+bool UseHostPathsWithoutDriveMap() {
+  return false;
+}
+
+void FitToHostPaths(CommandLine&) {}
+
 bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
                     int& skipped) {
   skipped = 0;

@@ -6,8 +6,9 @@
 
 namespace lzhtool {
 
-int RunAdd(const CommandLine&) {
-  platform::WriteErr("lzh: a: not available in the DOS build (archives are made on the host)\n");
+int RunUpdate(const CommandLine&) {
+  platform::WriteErr(
+      "lzh: a, u, f, m and d are not in the DOS build (archives are made on the host)\n");
   return kFatal;
 }
 

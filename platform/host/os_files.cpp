@@ -109,7 +109,7 @@ bool Open(std::string_view path, Access access, File& file) {
   int fd = -1;
   int err = 0;
   Use use = Use::kCreate;
-  if (host::IsDevice(path, "NUL")) {
+  if (!host::Drives().hostNames && host::IsDevice(path, "NUL")) {
     fd = open("/dev/null", (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     err = errno;
   } else if (access == Access::kBinary) {

@@ -43,7 +43,8 @@ struct DriveTable {
   int current = 2;  // 0 = A
   int first = 2;    // the drive listed first in the map
   bool loaded = false;
-  std::string offMap;  // the working directory at start when it lies on no drive of the map
+  std::string offMap;      // the working directory at start when it lies on no drive of the map
+  bool hostNames = false;  // names are the host's own: exact, trailing dots kept (UseHostPaths)
 };
 
 // The table, read from DOS_DRIVES (or the working directory as C) on first use.
@@ -57,6 +58,11 @@ std::string DriveMapText();
 std::string StartedOffTheMap();
 // Moves the process's working directory to the current directory of the current drive.
 void FollowCurrentDirectory();
+// For a tool used on host paths: when DOS_DRIVES is unset (or empty), drive C becomes the host's
+// root "/" with the working directory as its current directory, and names are matched exactly,
+// so that absolute paths and ".." mean what they mean on the host. False, and the drive map is
+// left alone, when DOS_DRIVES is set.
+bool UseHostPaths();
 
 struct DosPath {
   int drive = 0;                   // 0 = A

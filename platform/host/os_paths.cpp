@@ -103,6 +103,10 @@ bool Resolve(std::string_view path, DosPath& out) {
       if (!parts.empty()) parts.pop_back();  // the root's parent is the root, as on DOS
       continue;
     }
+    if (table.hostNames) {
+      parts.emplace_back(name);
+      continue;
+    }
     // "NAME." is NAME without an extension; a name of dots alone names nothing.
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);
     if (name.empty()) return Failure(kPathNotFound);

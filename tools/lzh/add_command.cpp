@@ -1,5 +1,6 @@
-// a: a new archive is written under a temporary name beside the old one (whose entries it
-// copies, except those being replaced) and renamed into place only when it is complete.
+// a, u, f, m and d: a new archive is written under a temporary name beside the old one (whose
+// entries it copies, except those being replaced or deleted) and renamed into place only when it
+// is complete; a failure leaves the old archive as it was. m deletes its sources only after that.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,12 +57,19 @@ const char* MethodId(lzh::Method method) {
   return method == lzh::Method::kLh7 ? "-lh7-" : method == lzh::Method::kLh6 ? "-lh6-" : "-lh5-";
 }
 
+// A file to add, and whether it takes the place of an entry of the old archive.
+struct Addition {
+  SourceFile source;
+  bool replaces = false;
+  bool stored = false;  // set once the entry is written
+};
+
 class Adder {
  public:
   Adder(const CommandLine& line, lzh::Method method, platform::File out)
       : line_(line), method_(method), out_(out) {}
   // False on a fault that spoils the new archive (a write failed).
-  bool Add(const SourceFile& source);
+  bool Add(Addition& addition);
   bool Copy(FileSource& from, const KeptEntry& kept);
   bool Finish() {
     const uint8_t endMark = 0;
@@ -73,7 +81,10 @@ class Adder {
   bool WriteHeader(const lzh::Entry& entry, uint32_t at, uint32_t expectedSize);
   enum class Stored { kDone, kNotSmaller, kFault };
   Stored Store(FileSource& input, lzh::Method method, uint32_t budget, lzh::EncodeResult& result);
-  bool AddDirectory(lzh::Entry& entry);
+  bool AddDirectory(lzh::Entry& entry, bool replaces);
+  void Report(const lzh::Entry& entry, bool replaces) const {
+    if (line_.switches.n != 2) Say(replaces ? "Replaced  " : "Added     ", entry.path);
+  }
 
   const CommandLine& line_;
   lzh::Method method_;  // for the files that are compressed
@@ -116,7 +127,7 @@ Adder::Stored Adder::Store(FileSource& input, lzh::Method method, uint32_t budge
   return Stored::kDone;
 }
 
-bool Adder::AddDirectory(lzh::Entry& entry) {
+bool Adder::AddDirectory(lzh::Entry& entry, bool replaces) {
   std::memcpy(entry.method, "-lhd-", 6);
   entry.attribute = 0x10;
   std::string header;
@@ -127,16 +138,20 @@ bool Adder::AddDirectory(lzh::Entry& entry) {
   }
   if (!WriteAll(out_, header.data(), static_cast<uint32_t>(header.size()))) return false;
   position_ += static_cast<uint32_t>(header.size());
-  if (line_.switches.n != 2) Say("Added     ", entry.path);
+  Report(entry, replaces);
   return true;
 }
 
-bool Adder::Add(const SourceFile& source) {
+bool Adder::Add(Addition& addition) {
+  const SourceFile& source = addition.source;
   lzh::Entry entry;
   entry.path = source.storedPath;
   entry.level = line_.switches.h;
   entry.dosDateTime = source.dosDateTime;
-  if (source.isDirectory) return AddDirectory(entry);
+  if (source.isDirectory) {
+    if (line_.switches.d != 1) return true;  // walked for m only
+    return AddDirectory(entry, addition.replaces);
+  }
   const uint32_t headerAt = position_;
   platform::File input;
   int32_t length = 0;
@@ -192,7 +207,8 @@ bool Adder::Add(const SourceFile& source) {
   if (!WriteHeader(entry, headerAt, headerSize)) return false;
   position_ = headerAt + headerSize + result.packedSize;
   if (!platform::Seek(out_, static_cast<int32_t>(position_))) return false;
-  if (line_.switches.n != 2) Say("Added     ", entry.path);
+  addition.stored = true;
+  Report(entry, addition.replaces);
   return true;
 }
 
@@ -201,8 +217,10 @@ bool Adder::Add(const SourceFile& source) {
 std::vector<SourceFile> CollectAll(const CommandLine& line, Outcome& outcome) {
   std::vector<SourceFile> found;
   int skipped = 0;
+  // m walks the directories too, to remove those it leaves empty.
+  const bool withDirectories = line.switches.d == 1 || line.command == 'm';
   for (const std::string& name : line.names) {
-    if (!CollectSources(name, line.switches.d == 1, found, skipped)) outcome.Raise(kSkipped);
+    if (!CollectSources(name, withDirectories, found, skipped)) outcome.Raise(kSkipped);
   }
   if (skipped != 0) outcome.Raise(kSkipped);
   std::vector<SourceFile> sources;
@@ -228,75 +246,159 @@ std::vector<SourceFile> CollectAll(const CommandLine& line, Outcome& outcome) {
   return sources;
 }
 
-// The entries of the existing archive that no new file replaces.
-bool ReadKeptEntries(FileSource& source, uint32_t length, const std::string& archive,
-                     const std::vector<SourceFile>& sources, std::vector<KeptEntry>& kept) {
+// What the old archive's entries become: each is kept, or replaced by an addition of the same
+// stored path, or (d) deleted. u and f add a file only when it is newer than its entry (and f
+// only when there is one); the others are dropped from the additions. True when the walk over
+// the headers reached the end mark.
+class Plan {
+ public:
+  Plan(const CommandLine& line, std::vector<Addition>& additions)
+      : line_(line), additions_(additions), selection_(line) {}
+  bool Read(FileSource& source, uint32_t length);
+  void DropUnmatched();
+  bool ChangesSomething() const { return !deleted.empty() || !additions_.empty(); }
+  std::vector<KeptEntry> kept;
+  std::vector<std::string> deleted;  // d: the stored paths left out
+  Outcome outcome;
+
+ private:
+  const CommandLine& line_;
+  std::vector<Addition>& additions_;
+  std::vector<bool> matched_;
+  Selection selection_;
+};
+
+bool Plan::Read(FileSource& source, uint32_t length) {
+  matched_.assign(additions_.size(), false);
+  const bool onlyNewer = line_.command == 'u' || line_.command == 'f';
   ArchiveReader reader(source, length);
   lzh::Entry entry;
   lzh::HeaderStatus status;
   while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
-    bool replaced = false;
-    for (const SourceFile& added : sources) {
-      replaced = replaced || EqualsIgnoreCase(added.storedPath, entry.path);
+    bool keep = true;
+    if (line_.command == 'd' && selection_.Selects(entry)) {
+      keep = false;
+      deleted.push_back(entry.path);
     }
-    if (!replaced) kept.push_back({entry.headerOffset, entry.dataOffset + entry.packedSize});
+    for (size_t i = 0; i < additions_.size() && keep; ++i) {
+      const SourceFile& file = additions_[i].source;
+      // Directories walked only to be removed by m are not stored, so they replace nothing.
+      if (file.isDirectory && line_.switches.d != 1) continue;
+      if (matched_[i] || !EqualsIgnoreCase(file.storedPath, entry.path)) continue;
+      matched_[i] = true;
+      // Not newer than its entry: DropUnmatched leaves it out and the entry stays.
+      if (onlyNewer && file.dosDateTime <= entry.dosDateTime) continue;
+      additions_[i].replaces = true;
+      keep = false;
+    }
+    if (keep) kept.push_back({entry.headerOffset, entry.dataOffset + entry.packedSize});
   }
+  if (line_.command == 'd' && !selection_.ReportUnused()) outcome.Raise(kSkipped);
   if (status == lzh::HeaderStatus::kEnd) return true;
-  ReportHeaderFault(archive, status, reader.Offset());
+  ReportHeaderFault(line_.archive, status, reader.Offset());
   return false;
+}
+
+// Drops the additions that u and f do not make: files not newer than their entries, and for f
+// files without one.
+void Plan::DropUnmatched() {
+  std::vector<Addition> wanted;
+  for (size_t i = 0; i < additions_.size(); ++i) {
+    const bool matched = i < matched_.size() && matched_[i];
+    const bool older = matched && !additions_[i].replaces;
+    if (older || (line_.command == 'f' && !matched)) continue;
+    wanted.push_back(std::move(additions_[i]));
+  }
+  additions_ = std::move(wanted);
+}
+
+// m: the sources that are stored in the new archive go; then the directories that were walked,
+// deepest first, when nothing is left in them.
+void RemoveMovedSources(const std::vector<Addition>& additions, Outcome& outcome) {
+  for (const Addition& addition : additions) {
+    if (addition.stored && !addition.source.isDirectory && !RemoveSource(addition.source)) {
+      Complain(addition.source.path, "stored, but cannot be deleted: " + LastErrorText());
+      outcome.Raise(kSkipped);
+    }
+  }
+  for (size_t i = additions.size(); i-- > 0;) {
+    if (additions[i].source.isDirectory) RemoveSource(additions[i].source);
+  }
+}
+
+bool WriteNewArchive(const CommandLine& line, lzh::Method method, FileSource* old, const Plan& plan,
+                     std::vector<Addition>& additions, std::string& temp, Outcome& outcome) {
+  platform::File out;
+  if (!OpenTemporaryBeside(line.archive, temp, out)) {
+    Complain(line.archive, "cannot create a temporary file beside it: " + LastErrorText());
+    return false;
+  }
+  Adder adder(line, method, out);
+  bool good = true;
+  for (const KeptEntry& entry : plan.kept) good = good && adder.Copy(*old, entry);
+  for (Addition& addition : additions) good = good && adder.Add(addition);
+  good = good && adder.Finish();
+  if (!platform::Close(out)) good = false;
+  if (!good) {
+    Complain(temp, "cannot write the new archive: " + LastErrorText());
+    platform::Delete(temp);
+    return false;
+  }
+  outcome.Raise(adder.outcome.status);
+  return true;
 }
 
 }  // namespace
 
-int RunAdd(const CommandLine& line) {
+int RunUpdate(const CommandLine& line) {
+  const bool adding = AddsFiles(line.command);
   const lzh::Method method = CompressionMethod(line.switches.o);
-  if (method == lzh::Method::kUnsupported) {
+  if (adding && method == lzh::Method::kUnsupported) {
     Complain("/o" + std::to_string(line.switches.o),
              line.switches.o == 1 ? "-lh1- cannot be written; lzh writes -lh5- to -lh7- and -lh0-"
                                   : "no such method; /o5, /o6 and /o7 choose -lh5- to -lh7-");
     return kFatal;
   }
   Outcome outcome;
-  const std::vector<SourceFile> sources = CollectAll(line, outcome);
+  std::vector<Addition> additions;
+  if (adding) {
+    for (SourceFile& source : CollectAll(line, outcome)) additions.push_back({source});
+  }
+  const bool hasOld = platform::FileExists(line.archive);
+  if (!hasOld && (line.command == 'd' || line.command == 'f')) {
+    Complain(line.archive, "cannot open the archive: " + LastErrorText());
+    return kFatal;
+  }
+  // Nothing found to put into a new archive: none is made.
+  if (!hasOld && additions.empty() && outcome.status != kDone) return outcome.status;
   platform::File old = 0;
   uint32_t oldLength = 0;
-  const bool hasOld = platform::FileExists(line.archive);
   if (hasOld && !OpenArchive(line.archive, old, oldLength)) return kFatal;
   FileSource oldSource(old);
-  std::vector<KeptEntry> kept;
-  if (hasOld && !ReadKeptEntries(oldSource, oldLength, line.archive, sources, kept)) {
+  Plan plan(line, additions);
+  if (hasOld && !plan.Read(oldSource, oldLength)) {
     platform::Close(old);
     return kFatal;
   }
+  outcome.Raise(plan.outcome.status);
+  plan.DropUnmatched();
+  if (hasOld && !plan.ChangesSomething()) {
+    platform::Close(old);
+    return outcome.status;
+  }
   std::string temp;
-  platform::File out;
-  if (!OpenTemporaryBeside(line.archive, temp, out)) {
-    Complain(line.archive, "cannot create a temporary file beside it: " + LastErrorText());
-    if (hasOld) platform::Close(old);
-    return kFatal;
-  }
-  Adder adder(line, method, out);
-  bool good = true;
-  for (const KeptEntry& entry : kept) {
-    good = good && adder.Copy(oldSource, entry);
-  }
+  const bool written = WriteNewArchive(line, method, &oldSource, plan, additions, temp, outcome);
   if (hasOld) platform::Close(old);
-  for (const SourceFile& source : sources) {
-    good = good && adder.Add(source);
-  }
-  good = good && adder.Finish();
-  if (!platform::Close(out)) good = false;
-  if (!good) {
-    Complain(temp, "cannot write the new archive: " + LastErrorText());
-    platform::Delete(temp);
-    return kFatal;
-  }
-  outcome.Raise(adder.outcome.status);
+  if (!written) return kFatal;
   if (!RenameOver(temp, line.archive)) {
     Complain(line.archive,
              "cannot replace it: " + LastErrorText() + "; the new archive is " + temp);
     return kNotWrittenBack;
   }
+  if (line.switches.n != 2) {
+    for (const std::string& path : plan.deleted) Say("Deleted   ", path);
+  }
+  if (line.command == 'm') RemoveMovedSources(additions, outcome);
   return outcome.status;
 }
 

@@ -20,7 +20,7 @@ constexpr SwitchRule kSwitchRules[] = {
 };
 
 bool IsCommand(char c) {
-  return std::string_view("lvexta").find(c) != std::string_view::npos;
+  return std::string_view("lvextpaufmd").find(c) != std::string_view::npos;
 }
 
 const SwitchRule* FindRule(char letter) {
@@ -41,7 +41,8 @@ bool ApplySwitches(std::string_view text, Switches& switches, std::string& error
     const char letter = LowerAscii(text[i++]);
     const SwitchRule* rule = FindRule(letter);
     if (rule == nullptr) {
-      error = std::string("unknown switch '") + text[i - 1] + "' in " + std::string(text);
+      error = std::string("unknown switch '") + text[i - 1] + "' in " + std::string(text) +
+              " (a path: put -- before it)";
       return false;
     }
     uint8_t& value = switches.*(rule->field);
@@ -62,13 +63,28 @@ bool ApplySwitches(std::string_view text, Switches& switches, std::string& error
   return true;
 }
 
-bool IsSwitch(std::string_view arg) {
-  return !arg.empty() && (arg[0] == '/' || arg[0] == '-');
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// An argument after the archive ending in '\' or ':' names the directory to extract into.
+// A prefix followed by letters, each with an optional digit, '+' or '-': "/p1m1c1a1n2", "-x",
+// "/q1" (a group, though with an unknown letter). A prefix alone counts too, to be refused.
+// "/tmp/x.lzh", "-NAME.TXT" or "/" followed by a digit are paths.
+bool IsSwitchGroup(std::string_view arg) {
+  if (arg.empty() || (arg[0] != '/' && arg[0] != '-')) return false;
+  size_t i = 1;
+  while (i < arg.size()) {
+    if (!IsLetter(arg[i++])) return false;
+    if (i < arg.size() && ((arg[i] >= '0' && arg[i] <= '9') || arg[i] == '+' || arg[i] == '-')) {
+      ++i;
+    }
+  }
+  return true;
+}
+
+// An argument after the archive ending in '\', '/' or ':' names the directory to extract into.
 bool IsDirectoryName(std::string_view arg) {
-  return !arg.empty() && (arg.back() == '\\' || arg.back() == ':');
+  return arg.size() > 1 && (arg.back() == '\\' || arg.back() == '/' || arg.back() == ':');
 }
 
 }  // namespace
@@ -79,6 +95,14 @@ std::string WithArchiveExtension(std::string_view name) {
   std::string out(name);
   if (name.find('.', start) == std::string_view::npos) out += ".LZH";
   return out;
+}
+
+bool ChangesArchive(char command) {
+  return std::string_view("aufmd").find(command) != std::string_view::npos;
+}
+
+bool AddsFiles(char command) {
+  return std::string_view("aufm").find(command) != std::string_view::npos;
 }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
@@ -101,10 +125,19 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
   }
   // As in DOS LHA, anything else in first place means "list".
   std::vector<std::string_view> operands;
+  bool switchesEnded = false;
   for (int i = first; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "/?" || arg == "-?" || arg == "--help") return ParseResult::kHelp;
-    if (IsSwitch(arg)) {
+    if (switchesEnded) {
+      operands.push_back(arg);
+    } else if (arg == "/?" || arg == "-?" || arg == "--help") {
+      return ParseResult::kHelp;
+    } else if (arg == "--") {
+      switchesEnded = true;
+    } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
+      error = "unknown option '" + std::string(arg) + "' (a path: put -- before it)";
+      return ParseResult::kError;
+    } else if (IsSwitchGroup(arg)) {
       if (!ApplySwitches(arg, line.switches, error)) return ParseResult::kError;
     } else {
       operands.push_back(arg);
@@ -115,6 +148,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
     return ParseResult::kError;
   }
   line.archive = WithArchiveExtension(operands[0]);
+  line.archiveExtended = line.archive.size() != operands[0].size();
   size_t next = 1;
   const bool extracting = line.command == 'e' || line.command == 'x';
   if (extracting && next < operands.size() && IsDirectoryName(operands[next])) {
@@ -125,8 +159,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
     line.command = 'l';
     line.switches.x = 1;
   }
-  if (line.command == 'a' && line.names.empty()) {
+  if (AddsFiles(line.command) && line.names.empty()) {
     error = "nothing to add";
+    return ParseResult::kError;
+  }
+  if (line.command == 'd' && line.names.empty()) {
+    error = "no entry named to delete";
     return ParseResult::kError;
   }
   return ParseResult::kRun;

@@ -2,7 +2,9 @@
 //   lzh <command> [/switches] ARCHIVE[.LZH] [BASEDIR\] [NAME...]
 // Switches start with '/' or '-', may stand anywhere after the command, and several may follow
 // one prefix ("/p1m1c1a1n2" is "/p1 /m1 /c1 /a1 /n2"). A switch letter takes a digit, '+' (1)
-// or '-' (0); alone it turns the switch on, or off when it is on by default.
+// or '-' (0); alone it turns the switch on, or off when it is on by default. An argument is a
+// switch group only when it is made of such letters and values alone: anything else ("/tmp/x",
+// "-NAME.TXT") is a path, and so is everything after "--".
 #pragma once
 
 #include <cstdint>
@@ -28,9 +30,11 @@ struct Switches {
 };
 
 struct CommandLine {
-  char command = 'l';         // l v e x t a, lower case
-  std::string archive;        // with ".LZH" added when the name had no extension
-  std::string baseDirectory;  // e and x: where to extract, when given
+  char command = 'l';            // l v e x t p a u f m d, lower case
+  std::string archive;           // with ".LZH" added when the name had no extension
+  bool archiveExtended = false;  // ".LZH" was added
+  std::string baseDirectory;     // e and x: where to extract, when given
+  bool hostPaths = false;        // paths are the host's own (no drive map)
   std::vector<std::string> names;
   Switches switches;
 };
@@ -43,5 +47,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
 
 // The archive name with ".LZH" added when its last component has no extension.
 std::string WithArchiveExtension(std::string_view name);
+
+// Whether the command writes a new archive (a u f m d).
+bool ChangesArchive(char command);
+// Whether the command takes files to add (a u f m).
+bool AddsFiles(char command);
 
 }  // namespace lzhtool

@@ -6,7 +6,7 @@
 namespace lzhtool {
 
 int RunList(const CommandLine& line);     // l, v
-int RunExtract(const CommandLine& line);  // e, x, t
-int RunAdd(const CommandLine& line);      // a
+int RunExtract(const CommandLine& line);  // e, x, t, p
+int RunUpdate(const CommandLine& line);   // a, u, f, m, d
 
 }  // namespace lzhtool

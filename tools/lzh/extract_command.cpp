@@ -1,4 +1,5 @@
-// e, x and t: decoding entries into files (or, for t, only checking them).
+// e, x, t and p: decoding entries into files, or for t only checking them, or for p printing
+// them on standard output.
 #include <string>
 #include <vector>
 
@@ -32,16 +33,27 @@ bool IsDirectoryEntry(const lzh::Entry& entry) {
          (!entry.path.empty() && entry.path.back() == '/');
 }
 
+// p: the entry's bytes as they are, and nothing else, on standard output.
+class OutputSink final : public lzh::ByteSink {
+ public:
+  bool Write(const uint8_t* data, uint32_t count) override {
+    platform::WriteOut(std::string_view(reinterpret_cast<const char*>(data), count));
+    return true;
+  }
+};
+
 class Extractor {
  public:
   Extractor(const CommandLine& line, FileSource& source)
       : line_(line),
         source_(source),
-        testing_(line.command == 't'),
+        testing_(line.command == 't' || line.command == 'p'),
         withPaths_(line.command == 'x' || line.switches.x == 1),
         quiet_(line.switches.n == 2) {}
 
   void Handle(const lzh::Entry& entry);
+  // A damaged header ends the walk: t counts it among the errors.
+  void CountHeaderFault() { ++failed_; }
   void Summarise(Outcome& outcome) const;
   Outcome outcome;
 
@@ -72,6 +84,8 @@ class Extractor {
 
 void Extractor::Handle(const lzh::Entry& entry) {
   if (entry.isSymlink) return Skip(entry.path, "symbolic link, not extracted");
+  // Printed, a name writes no file: only a name that would be written is checked.
+  if (line_.command == 'p' && !IsDirectoryEntry(entry)) return Test(entry);
   if (const char* reason = UnsafePathReason(entry.path)) {
     return Fail(entry.path, std::string("refused: ") + reason);
   }
@@ -117,11 +131,13 @@ bool Extractor::Decode(const lzh::Entry& entry, lzh::ByteSink& sink) {
 }
 
 void Extractor::Test(const lzh::Entry& entry) {
-  NullSink sink;
+  NullSink discard;
+  OutputSink print;
+  const bool printing = line_.command == 'p';
   ++tested_;
-  if (!Decode(entry, sink)) {
+  if (!Decode(entry, printing ? static_cast<lzh::ByteSink&>(print) : discard)) {
     ++failed_;
-  } else if (!quiet_) {
+  } else if (!quiet_ && !printing) {
     Say("Tested    ", entry.path);
   }
 }
@@ -209,7 +225,7 @@ void Extractor::Extract(const lzh::Entry& entry) {
 
 void Extractor::Summarise(Outcome& result) const {
   result.Raise(outcome.status);
-  if (!testing_) return;
+  if (line_.command != 't') return;
   std::string line;
   AppendNumber(line, tested_, 1);
   line += tested_ == 1 ? " entry tested, " : " entries tested, ";
@@ -226,7 +242,7 @@ void Extractor::Summarise(Outcome& result) const {
 // created first if need be.
 bool EnterBaseDirectory(const std::string& given) {
   std::string directory = given;
-  if (directory.size() > 1 && directory.back() == '\\' &&
+  if (directory.size() > 1 && (directory.back() == '\\' || directory.back() == '/') &&
       !(directory.size() == 3 && directory[1] == ':')) {
     directory.pop_back();
   }
@@ -272,6 +288,7 @@ int RunExtract(const CommandLine& line) {
   if (status != lzh::HeaderStatus::kEnd) {
     ReportHeaderFault(line.archive, status, reader.Offset());
     outcome.Raise(kFatal);
+    extractor.CountHeaderFault();
   }
   if (!selection.ReportUnused()) outcome.Raise(kSkipped);
   extractor.Summarise(outcome);

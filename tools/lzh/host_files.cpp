@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 
 #include "platform/host/os_internal.h"
+#include "platform/platform.h"
 #include "tools/lzh/report.h"
 #include "tools/lzh/text.h"
 
@@ -97,6 +99,26 @@ class Walker {
 
 }  // namespace
 
+bool UseHostPathsWithoutDriveMap() {
+  return platform::host::UseHostPaths();
+}
+
+void FitToHostPaths(CommandLine& line) {
+  line.hostPaths = true;
+  if (line.archiveExtended && !platform::FileExists(line.archive)) {
+    line.archive.replace(line.archive.size() - 4, 4, ".lzh");
+  }
+  const bool extracting = line.command == 'e' || line.command == 'x';
+  if (!extracting || !line.baseDirectory.empty() || line.names.empty()) return;
+  std::string host;
+  struct stat info {};
+  if (HostPath(line.names.front(), host) && stat(host.c_str(), &info) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    line.baseDirectory = line.names.front() + "/";
+    line.names.erase(line.names.begin());
+  }
+}
+
 bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
                     int& skipped) {
   platform::host::DosPath resolved;
@@ -125,6 +147,12 @@ uint32_t FileDosTime(std::string_view dosPath) {
   struct stat info {};
   if (!HostPath(dosPath, host) || stat(host.c_str(), &info) != 0) return 0;
   return DosTimeOf(info.st_mtime);
+}
+
+bool RemoveSource(const SourceFile& source) {
+  if (!source.isDirectory) return platform::Delete(source.path);
+  std::string host;
+  return HostPath(source.path, host) && rmdir(host.c_str()) == 0;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

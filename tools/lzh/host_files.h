@@ -8,7 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lzh/command_line.h"
+
 namespace lzhtool {
+
+// Without a drive map the archiver takes the host's own paths: absolute ones, ".." above the
+// starting directory, names as they are spelt. Called before anything is resolved; false (and
+// DOS paths through the drive map) when DOS_DRIVES is set, as it is for every program that the
+// installer starts, and always on DOS.
+bool UseHostPathsWithoutDriveMap();
+// What host paths change on a parsed command line: an archive name given without extension is
+// NAME.lzh unless NAME.LZH exists, and for e and x an existing directory right after the
+// archive is the directory to extract into.
+void FitToHostPaths(CommandLine& line);
 
 struct SourceFile {
   std::string path;        // DOS path to open the file with
@@ -26,6 +38,9 @@ bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<
 
 // The modification time of a file as MS-DOS local date and time; 0 when unknown.
 uint32_t FileDosTime(std::string_view dosPath);
+
+// Deletes the file, or the directory when it is empty (m, once its files are stored).
+bool RemoveSource(const SourceFile& source);
 
 // Whether two DOS paths name the same existing file.
 bool SameFile(std::string_view a, std::string_view b);

@@ -15,7 +15,7 @@ int RunList(const CommandLine& line) {
   uint32_t length = 0;
   if (!OpenArchive(line.archive, file, length)) return kFatal;
   Outcome outcome;
-  std::string out = ListHeader(UpperCase(line.archive));
+  std::string out = ListHeader(line.hostPaths ? line.archive : UpperCase(line.archive));
   FileSource source(file);
   ArchiveReader reader(source, length);
   Selection selection(line);

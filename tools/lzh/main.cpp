@@ -5,29 +5,41 @@
 #include "platform/platform.h"
 #include "tools/lzh/command_line.h"
 #include "tools/lzh/commands.h"
+#include "tools/lzh/host_files.h"
 #include "tools/lzh/report.h"
 
 namespace {
 
 // Lines of at most 79 characters: an 80-column DOS screen wraps longer ones.
 constexpr std::string_view kUsage =
-    "usage: lzh l|v|e|x|t|a [/switches] ARCHIVE [BASEDIR\\] [NAME...] (help: lzh /?)\n";
+    "usage: lzh l|v|e|x|t|p|a|u|f|m|d [/switch] ARCHIVE [DIR/] [NAME...] (help: /?)\n";
 
 constexpr std::string_view kHelp =
     "lzh - LZH archiver with the command syntax of DOS LHA 2.x\n"
     "\n"
-    "usage: lzh <command> [/switches] ARCHIVE[.LZH] [BASEDIR\\] [NAME...]\n"
+    "usage: lzh <command> [/switches] ARCHIVE[.LZH] [BASEDIR/] [NAME...]\n"
     "\n"
     "commands\n"
     "  l  list the entries (v is l /x1)\n"
     "  e  extract into the current directory without the stored directories\n"
     "  x  extract with the stored directories\n"
-    "     (e and x: into BASEDIR\\ when it is given)\n"
+    "     (e and x: into BASEDIR when it is given)\n"
     "  t  test every entry's CRC\n"
+    "  p  print entries on standard output, byte for byte\n"
     "  a  add files and directory trees; an entry of the same path is replaced\n"
+    "  u  add only files that are new or newer than their entries\n"
+    "  f  replace only entries whose files are newer; add nothing new\n"
+    "  m  move: as a, then delete the files once the new archive is in place\n"
+    "  d  delete the entries that the NAMEs select\n"
+    "a u f m d write the new archive beside the old one and put it in place only\n"
+    "when it is complete; on a failure the old one stays as it was. l v t e x p\n"
+    "also read the archive behind a program (a self-extracting file, a package).\n"
+    "The DOS build (LZH.EXE) has l v e x t p only.\n"
     "\n"
     "switches: '/' or '-', anywhere after the command; several may share one\n"
-    "prefix (/p1m1c1a1n2); a letter alone turns its switch on, or off if it is on\n"
+    "prefix (/p1m1c1a1n2); a letter alone turns its switch on, or off if it is on.\n"
+    "Only an argument made of switch letters and values alone is a switch: any\n"
+    "other (/tmp/x.lzh, -NAME.TXT) is a path, and so is every argument after --.\n"
     "  /x1  l: the full stored path, two lines per entry; e: extract with\n"
     "       directories; a always stores paths\n"
     "  /p1  a NAME must match the whole stored path; without it a NAME without a\n"
@@ -36,7 +48,7 @@ constexpr std::string_view kHelp =
     "       (lzh never asks)\n"
     "  /m2  extract a name that exists already under the first free extension\n"
     "       .000-.999\n"
-    "  /c   accepted, no effect: dates are never compared\n"
+    "  /c   accepted, no effect: e and x never compare dates\n"
     "  /a1  extract hidden and system entries too (attributes are not set on\n"
     "       this host)\n"
     "  /n1  no progress indicator (lzh shows none); /n2 also no line per file\n"
@@ -52,14 +64,18 @@ constexpr std::string_view kHelp =
     "       only -lh5-\n"
     "  /o   a: refused, LHarc's -lh1- cannot be written; no effect elsewhere\n"
     "\n"
-    "ARCHIVE gets .LZH when it has no extension. Paths are DOS paths\n"
-    "(C:\\APP\\PACK.LZH), found through the drive map DOS_DRIVES. a stores each path\n"
-    "relative to its parent, in upper case, as -lh5- or the /o method (-lh0-\n"
-    "when that is not smaller). A NAME may use \\ or / and the wildcards * and ?;\n"
-    "case is ignored.\n"
-    "A NAME without wildcards that is matched against the whole stored path\n"
-    "stands for one entry: e and x take the first entry of that path and stop\n"
-    "reading the archive once every such NAME is found.\n"
+    "paths: without DOS_DRIVES they are host paths: absolute or relative, .. as\n"
+    "anywhere, names spelt exactly; ARCHIVE without an extension is NAME.lzh (or\n"
+    "NAME.LZH when that exists); BASEDIR ends in / or \\ or is a directory that\n"
+    "exists. With DOS_DRIVES (C=/home/ann/dos;D=/media/stick) they are DOS paths\n"
+    "(C:\\APP\\PACK.LZH) through that drive map, in any case; .. stops at a drive's\n"
+    "root; ARCHIVE gets .LZH; BASEDIR ends in \\, / or :.\n"
+    "a stores each path relative to its parent, in upper case, as -lh5- or the /o\n"
+    "method (-lh0- when that is not smaller), and expands * and ? in the last part\n"
+    "of a path itself when the shell has not. A NAME may use \\ or / and the\n"
+    "wildcards * and ?; case is ignored. A NAME without wildcards that is matched\n"
+    "against the whole stored path stands for one entry: e and x take the first\n"
+    "entry of that path and stop reading the archive once every such NAME is found.\n"
     "\n"
     "exit status: 0 done; 1 an entry failed or was skipped; 2 fatal error;\n"
     "3 the new archive could not take the place of the old one\n";
@@ -69,6 +85,8 @@ constexpr std::string_view kHelp =
 int main(int argc, char** argv) {
   lzhtool::CommandLine line;
   std::string error;
+  const bool hostPaths = lzhtool::UseHostPathsWithoutDriveMap();
+  lzhtool::ShowHostPaths(hostPaths);
   switch (lzhtool::ParseCommandLine(argc, argv, line, error)) {
     case lzhtool::ParseResult::kHelp:
       platform::WriteOut(kHelp);
@@ -80,12 +98,8 @@ int main(int argc, char** argv) {
     case lzhtool::ParseResult::kRun:
       break;
   }
-  switch (line.command) {
-    case 'l':
-      return lzhtool::RunList(line);
-    case 'a':
-      return lzhtool::RunAdd(line);
-    default:
-      return lzhtool::RunExtract(line);
-  }
+  if (hostPaths) lzhtool::FitToHostPaths(line);
+  if (line.command == 'l') return lzhtool::RunList(line);
+  if (lzhtool::ChangesArchive(line.command)) return lzhtool::RunUpdate(line);
+  return lzhtool::RunExtract(line);
 }

@@ -5,12 +5,29 @@
 #include "tools/lzh/text.h"
 
 namespace lzhtool {
+namespace {
+
+bool hostPathsShown = false;
+
+std::string Shown(std::string_view name) {
+  std::string out = Printable(name);
+  if (hostPathsShown) {
+    for (char& c : out) {
+      if (c == '\\') c = '/';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void ShowHostPaths(bool on) {
+  hostPathsShown = on;
+}
 
 void Say(std::string_view a, std::string_view b, std::string_view c) {
-  std::string line;
-  line.reserve(a.size() + b.size() + c.size() + 2);
-  line += a;
-  line += b;
+  std::string line(a);
+  line += Shown(b);
   line += c;
   line += kEol;
   platform::WriteOut(line);
@@ -18,7 +35,7 @@ void Say(std::string_view a, std::string_view b, std::string_view c) {
 
 void Complain(std::string_view subject, std::string_view problem) {
   std::string line("lzh: ");
-  line += subject.empty() ? std::string("(no name)") : Printable(subject);
+  line += subject.empty() ? std::string("(no name)") : Shown(subject);
   line += ": ";
   line += problem;
   line += '\n';

@@ -18,7 +18,10 @@ struct Outcome {
   }
 };
 
-// A line on standard output (CR LF, as on DOS).
+// With host paths, the '\' of the DOS paths built inside the archiver is shown as '/'.
+void ShowHostPaths(bool on);
+
+// A line on standard output (CR LF, as on DOS); b is a name, shown as Complain shows it.
 void Say(std::string_view a, std::string_view b = {}, std::string_view c = {});
 // "lzh: a: b" on standard error.
 void Complain(std::string_view subject, std::string_view problem);

@@ -1,5 +1,5 @@
-// The command line as a whole program: usage on a wrong call, help, and DOS paths through the
-// drive map DOS_DRIVES.
+// The command line as a whole program: usage on a wrong call, help, DOS paths through the drive
+// map DOS_DRIVES and host paths without it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +30,8 @@ TEST(Command, HelpNamesEveryCommandAndSwitchTheParserTakes) {
   const ToolRun run = RunLzh({"/?"}, dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(RunLzh({"--help"}, dir.path()).out, run.out);
-  for (const char* command : {"  l ", "  e ", "  x ", "  t ", "  a ", "v is l /x1"}) {
+  for (const char* command : {"  l ", "  e ", "  x ", "  t ", "  p ", "  a ", "  u ", "  f ",
+                              "  m ", "  d ", "v is l /x1"}) {
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
   for (char letter : std::string("xpmcanhzrsod")) {
@@ -61,14 +62,16 @@ TEST(Command, DosPathsGoThroughTheDriveMapCaseInsensitively) {
   EXPECT_NE(missing.err.find("Q:\\PKG.LZH"), std::string::npos) << missing.err;
 }
 
-TEST(Command, WithoutADriveMapDriveCIsWhereTheToolStarts) {
+TEST(Command, WithoutADriveMapPathsAreTheHostsOwn) {
   ScratchDir dir;
   WriteFile(dir / "HERE/A.LZH", Archive({{"F.TXT", "here"}}));
   const ToolRun run = RunLzh({"x", "A"}, dir / "HERE", {"DOS_DRIVES="});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "HERE/F.TXT"), "here");
-  // ".." stops at the root of C, so nothing above the starting directory is reachable.
-  EXPECT_EQ(RunLzh({"x", "..\\HERE\\A"}, dir / "HERE", {"DOS_DRIVES="}).status, 2);
+  // ".." goes above the starting directory, as in any host tool.
+  fs::create_directories(dir / "THERE");
+  EXPECT_EQ(RunLzh({"x", "../HERE/A"}, dir / "THERE", {"DOS_DRIVES="}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "THERE/F.TXT"), "here");
 }
 
 }  // namespace

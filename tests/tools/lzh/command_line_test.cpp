@@ -121,6 +121,65 @@ TEST(CommandLine, BaseDirectoryAfterTheArchiveForExtraction) {
   ASSERT_EQ(add.names.size(), 1u);
 }
 
+TEST(CommandLine, OnlyWholeSwitchGroupsAreSwitches) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* archive;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      // A second '/', a dot or a digit after the prefix makes a path.
+      {{"l", "/tmp/x.lzh"}, "/tmp/x.lzh", {}},
+      {{"a", "/tmp/x", "/home/ann/f.txt"}, "/tmp/x.LZH", {"/home/ann/f.txt"}},
+      {{"a", "X", "-NAME.TXT", "/x1"}, "X.LZH", {"-NAME.TXT"}},
+      {{"a", "X", "/1"}, "X.LZH", {"/1"}},
+      // After "--" nothing is a switch.
+      {{"a", "X", "--", "-x1", "/p"}, "X.LZH", {"-x1", "/p"}},
+      {{"x", "--", "-ARC"}, "-ARC.LZH", {}},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    ASSERT_EQ(Parse(c.args, line, error), ParseResult::kRun) << c.args[1] << error;
+    EXPECT_EQ(line.archive, c.archive) << c.args[1];
+    EXPECT_EQ(line.names, c.names) << c.args[1];
+    EXPECT_EQ(line.switches.x, std::string_view(c.args.back()) == "/x1" ? 1 : 0) << c.args[1];
+  }
+  // A group of letters is read as switches, and an unknown letter is refused with the way out.
+  CommandLine line;
+  std::string error;
+  EXPECT_EQ(Parse({"l", "/tmp", "ARC"}, line, error), ParseResult::kError);
+  EXPECT_NE(error.find("--"), std::string::npos) << error;
+  EXPECT_EQ(Parse({"l", "--frobnicate", "ARC"}, line, error), ParseResult::kError);
+}
+
+TEST(CommandLine, TheWholeLhaCommandSet) {
+  for (const char* command : {"l", "v", "e", "x", "t", "p", "a", "u", "f", "m", "d"}) {
+    CommandLine line;
+    std::string error;
+    ASSERT_EQ(Parse({command, "ARC", "NAME"}, line, error), ParseResult::kRun) << command;
+    EXPECT_EQ(line.command, *command == 'v' ? 'l' : *command);
+    EXPECT_EQ(ChangesArchive(line.command),
+              std::string_view("aufmd").find(*command) != std::string_view::npos);
+  }
+  // Those that add need something to add, d something to delete.
+  for (const char* command : {"a", "u", "f", "m", "d"}) {
+    CommandLine line;
+    std::string error;
+    EXPECT_EQ(Parse({command, "ARC"}, line, error), ParseResult::kError) << command;
+  }
+}
+
+TEST(CommandLine, BaseDirectoryWithEitherSeparator) {
+  for (const char* base : {"OUT\\", "out/", "/tmp/out/", "D:"}) {
+    CommandLine line;
+    std::string error;
+    ASSERT_EQ(Parse({"x", "ARC", base, "A.TXT"}, line, error), ParseResult::kRun) << base;
+    EXPECT_EQ(line.baseDirectory, base);
+    EXPECT_EQ(line.names, std::vector<std::string>{"A.TXT"}) << base;
+  }
+}
+
 TEST(CommandLine, Help) {
   for (const char* ask : {"--help", "/?", "-?"}) {
     CommandLine line;

@@ -1,0 +1,122 @@
+// Without a drive map the archiver takes host paths as any Linux tool does: absolute paths, ".."
+// above the starting directory, names spelt exactly, "--" before names that begin with '-'.
+// With DOS_DRIVES set (as the installer always sets it) paths stay DOS paths.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_harness.h"
+
+namespace lzhtest {
+namespace {
+namespace fs = std::filesystem;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// An empty DOS_DRIVES counts as unset, whatever the environment of the test holds.
+const std::vector<std::string> kNoDriveMap = {"DOS_DRIVES="};
+
+class HostPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "src/a.txt", "alpha");
+    WriteFile(dir_ / "src/deep/b.txt", TextData(3000, 5));
+    WriteFile(dir_ / "f.txt", "up here");
+    fs::create_directories(dir_ / "sub/inner");
+  }
+  ToolRun Lzh(const std::vector<std::string>& args, const std::string& in) {
+    return RunLzh(args, dir_ / in, kNoDriveMap);
+  }
+  std::string Abs(const std::string& name) const { return (dir_ / name).string(); }
+  ScratchDir dir_;
+};
+
+TEST_F(HostPaths, AbsolutePathsAndDotDotReachTheWholeFileSystem) {
+  struct Step {
+    std::vector<std::string> args;
+    std::string in;
+    std::string made;  // the file the step must have written, relative to the scratch directory
+  };
+  const Step steps[] = {
+      {{"a", Abs("x.lzh"), Abs("src")}, "sub", "x.lzh"},
+      {{"a", "../../up.lzh", "../../f.txt"}, "sub/inner", "up.lzh"},
+      {{"a", "../out", "../f.txt"}, "sub", "out.lzh"},
+      {{"x", "../x.lzh"}, "sub", "sub/SRC/DEEP/B.TXT"},
+      {{"x", "../../up"}, "sub/inner", "sub/inner/F.TXT"},
+  };
+  for (const Step& step : steps) {
+    const ToolRun run = Lzh(step.args, step.in);
+    EXPECT_EQ(run.status, 0) << step.args[1] << run.err;
+    EXPECT_TRUE(fs::exists(dir_ / step.made)) << step.made;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "sub/out.lzh"));
+  EXPECT_EQ(ReadFile(dir_ / "sub/SRC/A.TXT"), "alpha");
+  EXPECT_EQ(ReadFile(dir_ / "sub/inner/F.TXT"), "up here");
+  // The listing names the archive as it was given, and messages use '/'.
+  const ToolRun list = Lzh({"l", Abs("x.lzh")}, "sub");
+  EXPECT_NE(list.out.find("Listing of archive : '" + Abs("x.lzh") + "'"), std::string::npos)
+      << list.out;
+  EXPECT_NE(Lzh({"x", "/m1", "../x"}, "sub").out.find("Extracted SRC/DEEP/B.TXT"),
+            std::string::npos);
+}
+
+TEST_F(HostPaths, NamesAreSpeltExactly) {
+  WriteFile(dir_ / "README", "upper");
+  ToolRun run = Lzh({"a", "x.lzh", "readme"}, ".");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("readme: not found"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "x.lzh"));
+  // Without an extension the archive is NAME.lzh, unless NAME.LZH exists.
+  ASSERT_EQ(Lzh({"a", "new", "README"}, ".").status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "new.lzh"));
+  WriteFile(dir_ / "OLD.LZH", Archive({{"OLD.TXT", "old"}}));
+  EXPECT_EQ(Lzh({"t", "OLD"}, ".").status, 0);
+  // A DOS device name is an ordinary file here.
+  WriteFile(dir_ / "nul.txt", "not a device");
+  ASSERT_EQ(Lzh({"a", "nul.lzh", "f.txt"}, ".").status, 0);
+  EXPECT_GT(fs::file_size(dir_ / "nul.lzh"), 20u);
+}
+
+TEST_F(HostPaths, DoubleDashEndsTheSwitches) {
+  WriteFile(dir_ / "-NAME.TXT", "dash");
+  WriteFile(dir_ / "-x1", "looks like a switch");
+  const ToolRun run = Lzh({"a", "X.LZH", "--", "-NAME.TXT", "-x1"}, ".");
+  ASSERT_EQ(run.status, 0) << run.err;
+  fs::create_directories(dir_ / "back");
+  ASSERT_EQ(Lzh({"e", "../X.LZH"}, "back").status, 0);
+  EXPECT_EQ(TreeContents(dir_ / "back"),
+            (Files{{"-NAME.TXT", "dash"}, {"-X1", "looks like a switch"}}));
+}
+
+TEST_F(HostPaths, TheBaseDirectoryInEveryForm) {
+  ASSERT_EQ(Lzh({"a", "x.lzh", "src"}, ".").status, 0);
+  fs::create_directories(dir_ / "exists");
+  for (const std::string& base :
+       {std::string("slash/"), std::string("back\\"), std::string("exists"), Abs("absolute/")}) {
+    const ToolRun run = Lzh({"x", "x.lzh", base, "SRC/A.TXT"}, ".");
+    ASSERT_EQ(run.status, 0) << base << run.err;
+    std::string dir = base;
+    if (dir.back() == '/' || dir.back() == '\\') dir.pop_back();
+    EXPECT_EQ(ReadFile(fs::path(dir).is_absolute() ? fs::path(dir) / "SRC/A.TXT"
+                                                   : dir_ / dir / "SRC/A.TXT"),
+              "alpha")
+        << base;
+  }
+}
+
+TEST(DriveMapPaths, DotDotStopsAtTheRootOfTheDrive) {
+  ScratchDir dir;
+  WriteFile(dir / "A.LZH", Archive({{"F.TXT", "above the drive"}}));
+  WriteFile(dir / "C/HERE/A.LZH", Archive({{"F.TXT", "on the drive"}}));
+  const std::vector<std::string> env = {"DOS_DRIVES=C=" + (dir / "C").string()};
+  // From C:\HERE, "..\..\A" is C:\A, which does not exist: the file above the drive is
+  // unreachable.
+  EXPECT_EQ(RunLzh({"x", "..\\..\\A"}, dir / "C/HERE", env).status, 2);
+  EXPECT_EQ(RunLzh({"x", "..\\HERE\\A"}, dir / "C/HERE", env).status, 0);
+  EXPECT_EQ(ReadFile(dir / "C/HERE/F.TXT"), "on the drive");
+  // Names are matched in any case, as on DOS.
+  EXPECT_EQ(RunLzh({"t", "a.lzh"}, dir / "C/HERE", env).status, 0);
+}
+
+}  // namespace
+}  // namespace lzhtest
