@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/headless/headless_internal.h"
+#include "platform/host/device_error.h"
 #include "platform/host/os_hooks.h"
 
 namespace headless {
@@ -89,6 +90,9 @@ void InstallHooks() {
   hooks.runCommand = RunCommandHook;
   hooks.startProgram = StartProgramHook;
   hooks.beforeExit = BeforeExitHook;
+  hooks.deviceError = [](std::string_view text) {
+    platform::host::ShowDeviceError(text, M().cursor.row);
+  };
 }
 
 void BlankScreen() {

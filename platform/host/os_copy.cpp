@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
 #include "platform/platform.h"
 
@@ -67,7 +68,18 @@ bool OpenDestination(const std::string& name, const struct stat& from, std::stri
       fd = printer.fd;
       return true;
     }
-    Say(context, "Write fault error writing device PRN");
+    const std::string prn = GetEnv("DOS_PRN");
+    const std::string why =
+        "Write fault error writing device PRN\n" +
+        (prn.empty() ? std::string("There is no printer: DOS_PRN is not set and no lp command is "
+                                   "on the PATH.")
+                     : "The file that DOS_PRN names cannot be written:\n" + prn) +
+        "\nPress any key to continue";
+    if (Hooks().deviceError) {
+      Hooks().deviceError(why);
+    } else {
+      Say(context, why.substr(0, why.find('\n')));
+    }
     return false;
   }
   sink = Sink::kFile;

@@ -28,6 +28,11 @@ struct OsHooks {
   // repaint only when something arrived.
   void (*childOutput)(std::string_view bytes) = nullptr;
   bool outputForwarded = false;
+  // Set by the consoles: a device that fails under a built-in command (COPY to PRN without a
+  // printer) is reported on the screen and waits for a key, as DOS's critical-error handler
+  // does, rather than into the command's redirected output (device_error.h). Unset, the text
+  // goes to the command's output.
+  void (*deviceError)(std::string_view text) = nullptr;
 };
 
 OsHooks& Hooks();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/device_error.h"
 #include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/term_state.h"
@@ -61,6 +62,10 @@ void ShowChildOutput(std::string_view bytes) {
     SendToTerminal("\x1b[0m\x1b[?7h");
   }
   SendToTerminal(std::string(bytes));
+}
+
+void ShowDeviceErrorAtCursor(std::string_view text) {
+  ShowDeviceError(text, Term().cursorRow);
 }
 
 void LendTerminal(bool starting) {
@@ -173,6 +178,7 @@ bool OpenConsole() {
   Term().encoder.Invalidate();
   Hooks().aroundChild = LendTerminal;
   Hooks().childOutput = ShowChildOutput;
+  Hooks().deviceError = ShowDeviceErrorAtCursor;
   return true;
 }
 
@@ -181,6 +187,7 @@ void CloseConsole() {
   consoleOpen = 0;
   if (Hooks().aroundChild == LendTerminal) Hooks().aroundChild = nullptr;
   if (Hooks().childOutput == ShowChildOutput) Hooks().childOutput = nullptr;
+  if (Hooks().deviceError == ShowDeviceErrorAtCursor) Hooks().deviceError = nullptr;
   SendToTerminal(kRestoreModes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
   RemoveHandlers();

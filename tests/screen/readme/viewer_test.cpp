@@ -125,6 +125,55 @@ TEST_F(ViewerTest, PrintingRunsTheCopyAndRestoresTheScreen) {
   EXPECT_EQ(result_.keysLeft, 0u);
 }
 
+// Without a printer the copy cannot write to PRN: the screen says so, from the row where the
+// copy's output would go, until a key is pressed; then the viewer's screen comes back as it was.
+TEST_F(ViewerTest, PrintingWithoutAPrinterSaysSoUntilAKey) {
+  struct Case {
+    const char* name;
+    const char* prn;   // DOS_PRN, nullptr for unset
+    const char* says;  // row 4 on
+  };
+  const Case cases[] = {
+      {"no DOS_PRN, no lp", nullptr,
+       "There is no printer: DOS_PRN is not set and no lp command is on the PATH."},
+      {"DOS_PRN in a missing directory", "/nonexistent-dir/printer.txt",
+       "The file that DOS_PRN names cannot be written:\n/nonexistent-dir/printer.txt"},
+  };
+  const char* oldPath = getenv("PATH");
+  const std::string path = oldPath != nullptr ? oldPath : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    SetDrives("C=" + dir_);
+    SetRecordCommandsOnly(false);
+    UseFile(NumberedLines(60, 100));
+    setenv("PATH", dir_.c_str(), 1);  // no spooler to be found
+    if (c.prn != nullptr) {
+      setenv("DOS_PRN", c.prn, 1);
+    } else {
+      unsetenv("DOS_PRN");
+    }
+    Keys({kPgDn, kF10, kEnter});
+    Run();
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("DOS_PRN");
+    ASSERT_EQ(result_.status, 0) << result_.errorOutput;
+    const Snapshot* told = nullptr;
+    for (const Snapshot& shot : result_.snapshots)
+      if (Row(shot, 3).rfind("Write fault error writing device PRN", 0) == 0) told = &shot;
+    ASSERT_NE(told, nullptr) << "the device error is on the screen";
+    EXPECT_EQ(Row(*told, 1).substr(0, 13), "Printing.....");
+    std::string rows;  // rows 4 on, trailing blanks dropped
+    for (int row = 4; row <= 6; ++row) {
+      const std::string text = Row(*told, row);
+      rows += text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
+    }
+    EXPECT_EQ(rows.find(std::string(c.says) + "\nPress any key to continue\n"), 0u) << rows;
+    EXPECT_EQ(result_.keysLeft, 0u) << "the message took a key of its own";
+    EXPECT_EQ(result_.text, After(1).text);
+  }
+}
+
 TEST_F(ViewerTest, MissingFileFailsBeforeDrawing) {
   Keys({kEsc});
   Run("ABSENT.TXT");
