@@ -8,6 +8,7 @@
 
 #include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
+#include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
 
 namespace platform::host {
@@ -107,6 +108,7 @@ bool OpenOutput(const Redirect& redirect, const CommandContext& context, Output&
     } else {
       fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                 CreationMode(target));
+      if (fd >= 0) NoteCreated(host);
     }
   }
   if (fd < 0) return ErrnoFailure(errno, Use::kCreate, host);

@@ -9,6 +9,7 @@
 
 #include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
+#include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
 
 namespace platform::host {
@@ -169,6 +170,7 @@ void FollowCurrentDirectory() {
 bool SetDriveMap(std::string_view map) {
   DriveTable& table = Drives();
   if (!ParseDriveMap(map, table)) return false;
+  ForgetDirectories();
   FollowCurrentDirectory();
   return true;
 }
@@ -225,6 +227,7 @@ bool MakeDirectory(std::string_view path) {
   if (target.parts.empty()) return host::Failure(kPathAccessError);  // the root exists
   if (mkdir(target.host.c_str(), 0777) != 0)
     return host::ErrnoFailure(errno, host::Use::kDirectory, target.host);
+  host::NoteCreated(target.host);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/host/os_internal.h"
+#include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -83,6 +84,7 @@ int OpenBinary(const std::string& host, unsigned mode, int& err) {
     // O_EXCL with O_NOFOLLOW never creates a file through a dangling symbolic link, which could
     // point anywhere outside the drive.
     fd = OpenChecked(host, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd >= 0) host::NoteCreated(host);
     if (fd < 0 && errno == EEXIST) {
       fd = OpenChecked(host, O_RDWR);
       if (fd < 0 && errno == ENOENT) errno = ELOOP;  // the name is a dangling link
@@ -224,6 +226,7 @@ bool Delete(std::string_view path) {
     return ErrnoFailure(errno, Use::kOpenExisting, target.host);
   if (S_ISDIR(st.st_mode)) return Failure(kPathAccessError);
   if (unlink(target.host.c_str()) != 0) return ErrnoFailure(errno, Use::kOpenExisting, target.host);
+  host::NoteRemoved(target.host);
   return true;
 }
 
@@ -237,13 +240,15 @@ bool Rename(std::string_view from, std::string_view to) {
   if (source.drive != destination.drive) return Failure(kPathAccessError);
   if (source.host == destination.host) return true;
   if (renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, destination.host.c_str(),
-                RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS) return ErrnoFailure(errno, Use::kCreate);
-  // A file system without RENAME_NOREPLACE: check, then rename.
-  if (lstat(destination.host.c_str(), &st) == 0) return Failure(kPathAccessError);
-  if (rename(source.host.c_str(), destination.host.c_str()) != 0)
-    return ErrnoFailure(errno, Use::kCreate);
+                RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return ErrnoFailure(errno, Use::kCreate);
+    // A file system without RENAME_NOREPLACE: check, then rename.
+    if (lstat(destination.host.c_str(), &st) == 0) return Failure(kPathAccessError);
+    if (rename(source.host.c_str(), destination.host.c_str()) != 0)
+      return ErrnoFailure(errno, Use::kCreate);
+  }
+  host::NoteRemoved(source.host);
+  host::NoteCreated(destination.host);
   return true;
 }
 
@@ -298,7 +303,9 @@ int OpenReplacing(const std::string& host, unsigned mode) {
     errno = ELOOP;
     return -1;
   }
-  return OpenChecked(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
+  int fd = OpenChecked(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
+  if (fd >= 0) NoteCreated(host);
+  return fd;
 }
 
 }  // namespace platform::host

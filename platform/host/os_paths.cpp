@@ -1,10 +1,10 @@
 // DOS paths on the host: drive letter, current directories, case-insensitive names.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
 
 #include "platform/host/os_internal.h"
+#include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
 
 namespace platform::host {
@@ -23,24 +23,18 @@ bool IsDirectory(const std::string& path) {
 }
 
 // The host's spelling of name inside dir: the exact name when it exists, otherwise the first
-// (in byte order, so the choice does not depend on the directory's order) of the entries that
-// differ only in case, otherwise name itself, which is then created as given.
-std::string Match(const std::string& dir, std::string_view name) {
+// (in byte order) of the entries that differ only in case, otherwise name itself, which is then
+// created as given. found is set when dir is known to exist.
+std::string Match(const std::string& dir, std::string_view name, bool& found) {
   std::string exact(name);
   struct stat st {};
   std::string full = dir == "/" ? "/" + exact : dir + "/" + exact;
-  if (lstat(full.c_str(), &st) == 0) return exact;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return exact;
-  std::string best;
-  while (dirent* entry = readdir(d)) {
-    std::string_view candidate(entry->d_name);
-    if (candidate == "." || candidate == "..") continue;
-    if (EqualsIgnoreCase(candidate, name) && (best.empty() || candidate < best))
-      best = std::string(candidate);
+  if (lstat(full.c_str(), &st) == 0) {
+    found = true;
+    return exact;
   }
-  closedir(d);
-  return best.empty() ? exact : best;
+  std::string other = FindIgnoringCase(dir, name, found);
+  return other.empty() ? exact : other;
 }
 
 }  // namespace
@@ -90,9 +84,13 @@ bool Resolve(std::string_view path, DosPath& out) {
   }
   const Drive& drive = table.drives[d];
   if (!drive.mapped) return Failure(kDeviceUnavailable);
-  // A mapped drive without its directory is a drive with no disk in it.
-  if (!IsDirectory(drive.root)) return Failure(kDiskNotReady);
   std::vector<std::string> parts;
+  // A mapped drive without its directory is a drive with no disk in it. Anything found below
+  // the root shows that the root is there, which spares most calls a look at it of their own.
+  bool rootFound = false;
+  const auto fail = [&](int16_t code) {
+    return Failure(!rootFound && !IsDirectory(drive.root) ? int16_t{kDiskNotReady} : code);
+  };
   if (path.empty() || !IsSeparator(path[0])) parts = drive.dir;
   while (!path.empty()) {
     size_t end = path.find_first_of("\\/");
@@ -109,9 +107,12 @@ bool Resolve(std::string_view path, DosPath& out) {
     }
     // "NAME." is NAME without an extension; a name of dots alone names nothing.
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);
-    if (name.empty()) return Failure(kPathNotFound);
-    parts.push_back(Match(HostPathOf(drive, parts, parts.size()), name));
+    if (name.empty()) return fail(kPathNotFound);
+    bool found = false;
+    parts.push_back(Match(HostPathOf(drive, parts, parts.size()), name, found));
+    rootFound = rootFound || found;
   }
+  if (!rootFound && !IsDirectory(drive.root)) return Failure(kDiskNotReady);
   out.drive = d;
   out.host = HostPathOf(drive, parts, parts.size());
   out.parts = std::move(parts);

@@ -12,6 +12,7 @@
 
 #include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
+#include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -111,6 +112,8 @@ void WaitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  // The child may have changed any directory this process has read.
+  ForgetDirectories();
 }
 
 namespace {

@@ -1,0 +1,159 @@
+#include "platform/host/os_name_cache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::host {
+namespace {
+
+// What identifies one state of a directory: any entry made, removed or renamed in it moves its
+// modification and change times.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+bool Same(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+bool Same(const Stamp& a, const Stamp& b) {
+  return a.device == b.device && a.inode == b.inode && Same(a.modified, b.modified) &&
+         Same(a.changed, b.changed);
+}
+
+bool StampOf(const std::string& dir, Stamp& stamp) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+std::string Folded(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
+
+struct Listing {
+  Stamp stamp;
+  // The names of the directory by their upper-case form; each list holds the spellings that
+  // differ only in case, usually one.
+  std::unordered_map<std::string, std::vector<std::string>> names;
+
+  void Add(std::string_view name) {
+    std::vector<std::string>& spellings = names[Folded(name)];
+    if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
+      spellings.emplace_back(name);
+    }
+  }
+  void Remove(std::string_view name) {
+    auto found = names.find(Folded(name));
+    if (found == names.end()) return;
+    std::vector<std::string>& spellings = found->second;
+    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+    if (spellings.empty()) names.erase(found);
+  }
+};
+
+// Keyed by the host path of the directory as Resolve builds it.
+std::unordered_map<std::string, Listing>& Listings() {
+  static std::unordered_map<std::string, Listing> listings;
+  return listings;
+}
+
+bool Read(const std::string& dir, Listing& listing) {
+  listing.names.clear();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  while (const dirent* entry = readdir(d)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") listing.Add(name);
+  }
+  closedir(d);
+  return true;
+}
+
+// Splits a host path into its directory (as Resolve spells directories) and its last name.
+bool Split(const std::string& host, std::string& dir, std::string_view& name) {
+  const size_t cut = host.rfind('/');
+  if (cut == std::string::npos || cut + 1 == host.size()) return false;
+  dir = cut == 0 ? "/" : host.substr(0, cut);
+  name = std::string_view(host).substr(cut + 1);
+  return true;
+}
+
+// After a change of this process in dir: the change is in the listing, so the directory's new
+// state is the one the listing describes.
+void Restamp(const std::string& dir, Listing& listing) {
+  if (!StampOf(dir, listing.stamp)) Listings().erase(dir);
+}
+
+}  // namespace
+
+std::string FindIgnoringCase(const std::string& dir, std::string_view name, bool& exists) {
+  std::unordered_map<std::string, Listing>& listings = Listings();
+  Stamp now;
+  exists = StampOf(dir, now);
+  if (!exists) {
+    listings.erase(dir);
+    return {};
+  }
+  auto [at, added] = listings.try_emplace(dir);
+  Listing& listing = at->second;
+  // The stamp is taken before the names are read: a change in between leaves a stamp older
+  // than the names, which only costs another reading.
+  if (added || !Same(listing.stamp, now)) {
+    listing.stamp = now;
+    if (!Read(dir, listing)) {
+      listings.erase(at);
+      return {};
+    }
+  }
+  auto found = listing.names.find(Folded(name));
+  if (found == listing.names.end()) return {};
+  return *std::min_element(found->second.begin(), found->second.end());
+}
+
+void NoteCreated(const std::string& host) {
+  std::string dir;
+  std::string_view name;
+  if (!Split(host, dir, name)) return;
+  auto at = Listings().find(dir);
+  if (at == Listings().end()) return;
+  at->second.Add(name);
+  Restamp(dir, at->second);
+}
+
+void NoteRemoved(const std::string& host) {
+  std::unordered_map<std::string, Listing>& listings = Listings();
+  // A directory removed or renamed away takes what was known below it along.
+  const std::string below = host + "/";
+  for (auto it = listings.begin(); it != listings.end();) {
+    if (it->first == host || it->first.compare(0, below.size(), below) == 0) {
+      it = listings.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::string dir;
+  std::string_view name;
+  if (!Split(host, dir, name)) return;
+  auto at = listings.find(dir);
+  if (at == listings.end()) return;
+  at->second.Remove(name);
+  Restamp(dir, at->second);
+}
+
+void ForgetDirectories() {
+  Listings().clear();
+}
+
+}  // namespace platform::host

@@ -1,0 +1,31 @@
+// The names of host directories as this process last read them, so that looking up a name that
+// does not exist yet (every file about to be created) costs no scan of its directory. Internal
+// to platform/host/os_*.cpp.
+//
+// A directory is read on its first lookup and kept true by this process's own changes, which
+// the file operations report here. Each lookup compares the directory's identity and
+// modification time with those noted when it was read (or last changed by this process), so
+// a change made by anyone else sends the next lookup back to the directory itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::host {
+
+// The entry of the host directory dir that equals name but for the case of ASCII letters: the
+// first of them in byte order when there are several, so that the choice does not depend on
+// the directory's order. Empty when there is none or dir cannot be read. exists is set when
+// dir was found to be a directory.
+std::string FindIgnoringCase(const std::string& dir, std::string_view name, bool& exists);
+
+// This process has just made (or replaced) the file or directory at the host path.
+void NoteCreated(const std::string& host);
+// This process has just removed the file or directory at the host path, or renamed it away;
+// what was known of the names below it is dropped.
+void NoteRemoved(const std::string& host);
+// Forgets every directory read so far; called after a child program ran, which may have
+// changed any of them.
+void ForgetDirectories();
+
+}  // namespace platform::host
