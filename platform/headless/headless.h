@@ -85,6 +85,15 @@ const std::vector<Snapshot>& Snapshots();
 // memory. Reset turns them on again.
 void KeepSnapshots(bool keep);
 
+// A driver that answers the program as it goes, in place of a script written beforehand: the
+// watcher is called with the screen as it stands each time the program waits in ReadKey with
+// the key script empty (kKeyWait; it may push the keys to answer with) and each time the
+// program hands a line to RunCommand, before it runs (kCommand, with the line). Reset removes
+// it.
+enum class Moment { kKeyWait, kCommand };
+using Watcher = std::function<void(Moment moment, std::string_view commandLine)>;
+void SetWatcher(Watcher watcher);
+
 // When false (the default) RunCommand really runs the line (the archiver, COPY ...); when true
 // it only records it and succeeds.
 void SetRecordCommandsOnly(bool recordOnly);

@@ -33,6 +33,7 @@ struct Machine {
   Events events;
   std::vector<Snapshot> snapshots;
   std::deque<ScriptedKey> script;
+  Watcher watcher;
   uint32_t now = 0;
   uint32_t lastKeyTaken = 0;  // the clock when the previous scripted key was taken
   uint32_t idleWithoutKeys = 0;

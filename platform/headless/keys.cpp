@@ -50,6 +50,7 @@ bool KeyAvailable() {
 uint16_t ReadKey() {
   auto& m = M();
   headless::internal::CaptureIfChanged();
+  if (m.script.empty() && m.watcher) m.watcher(headless::Moment::kKeyWait, {});
   if (m.script.empty()) headless::internal::KeysExhausted("ReadKey");
   uint32_t due = m.lastKeyTaken + m.script.front().delay;
   if (m.now - m.lastKeyTaken < m.script.front().delay) m.now = due;

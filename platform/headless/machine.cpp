@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/headless/headless_internal.h"
 #include "platform/host/device_error.h"
@@ -32,6 +33,7 @@ int32_t FreeBytesHook(int drive) {
 bool RunCommandHook(std::string_view line) {
   M().events.commands.emplace_back(line);
   Send(kCommandRecord, {std::string(line)});
+  if (M().watcher) M().watcher(Moment::kCommand, line);
   if (M().recordCommandsOnly) return true;
   // The real interpreter, with this hook out of the way for the one call.
   auto& hooks = platform::host::Hooks();
@@ -130,6 +132,7 @@ void Reset() {
   m.now = 0;
   m.lastKeyTaken = 0;
   m.idleWithoutKeys = 0;
+  m.watcher = nullptr;
   internal::InstallHooks();
 }
 
@@ -151,6 +154,10 @@ void SetFreeBytes(char drive, int32_t bytes) {
 
 void KeepSnapshots(bool keep) {
   M().keepSnapshots = keep;
+}
+
+void SetWatcher(Watcher watcher) {
+  M().watcher = std::move(watcher);
 }
 
 void SetRecordCommandsOnly(bool recordOnly) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -211,6 +212,45 @@ TEST_F(Headless, CommandsRunForRealUnlessOnlyRecorded) {
   EXPECT_EQ(headless::Recorded().commands.size(), 3u);
   for (const char* name : {"A.TXT", "B.TXT"}) std::remove((std::string(dir) + "/" + name).c_str());
   rmdir(dir);
+}
+
+TEST_F(Headless, AWatcherAnswersEachKeyWaitAndSeesEachCommandFirst) {
+  // It sees the screen of the moment: the answer depends on what is shown.
+  std::vector<std::string> seen;
+  headless::SetWatcher([&seen](headless::Moment moment, std::string_view line) {
+    if (moment == headless::Moment::kCommand) {
+      seen.push_back("command " + std::string(line) + " over " + headless::RowText(1).substr(0, 5));
+      return;
+    }
+    seen.push_back("wait over " + headless::RowText(1).substr(0, 5));
+    if (headless::RowText(1).substr(0, 5) == "first") PushKey(Ascii('1'));
+    if (headless::RowText(1).substr(0, 5) == "again") PushKey(Ascii('2'));
+  });
+  headless::SetRecordCommandsOnly(true);
+  PushKey(Ascii('s'));  // a scripted key goes first; the watcher is asked only when none is left
+  Print(1, 1, "first", 0x07);
+  EXPECT_EQ(platform::ReadKey(), Ascii('s'));
+  EXPECT_EQ(platform::ReadKey(), Ascii('1'));
+  EXPECT_TRUE(platform::RunCommand("~LHA e X"));
+  Print(1, 1, "again", 0x07);
+  EXPECT_EQ(platform::ReadKey(), Ascii('2'));
+  const std::vector<std::string> want = {"wait over first", "command ~LHA e X over first",
+                                         "wait over again"};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(headless::Recorded().commands.size(), 1u);
+  // A watcher that pushes nothing leaves the wait to end the run as an empty script does; Reset
+  // takes the watcher away.
+  headless::RunResult run = headless::RunIsolated([] {
+    Print(1, 1, "other", 0x07);
+    platform::ReadKey();
+  });
+  EXPECT_EQ(run.status, headless::kKeysExhausted);
+  headless::Reset();
+  headless::RunResult unwatched = headless::RunIsolated([] {
+    Print(1, 1, "first", 0x07);  // the screen the watcher would have answered
+    platform::ReadKey();
+  });
+  EXPECT_EQ(unwatched.status, headless::kKeysExhausted);
 }
 
 TEST_F(Headless, ExitInTheChildBringsBackStatusScreenSnapshotsAndEvents) {
