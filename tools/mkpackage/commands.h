@@ -1,4 +1,4 @@
-// The builder's three commands; each returns the process's exit status.
+// The builder's commands; each returns the process's exit status.
 #pragma once
 
 #include <string>
@@ -9,5 +9,7 @@ namespace mkpackage {
 int Build(const std::vector<std::string>& args, const std::string& toolPath);
 int Inspect(const std::string& package);
 int Verify(const std::string& package);
+// The pictures of a package's screens.
+int Screens(const std::vector<std::string>& args, const std::string& toolPath);
 
 }  // namespace mkpackage

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
       }
       return args[0] == "inspect" ? mkpackage::Inspect(args[1]) : mkpackage::Verify(args[1]);
     }
+    if (!args.empty() && args[0] == "screens")
+      return mkpackage::Screens({args.begin() + 1, args.end()}, "/proc/self/exe");
     return mkpackage::Build(args, "/proc/self/exe");
   } catch (const mkpackage::Failure& failure) {
     std::fprintf(stderr, "mkpackage: %s\n", failure.what());

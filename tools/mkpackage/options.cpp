@@ -233,6 +233,8 @@ std::string HelpText() {
       "  mkpackage [options] PRODUCT_DIR -o PACKAGE\n"
       "  mkpackage inspect PACKAGE    the record, the segments and the archive listing\n"
       "  mkpackage verify PACKAGE     every length, the record, every check sum and CRC\n"
+      "  mkpackage screens PACKAGE -o DIR [--font FILE]\n"
+      "                               a PNG picture of each screen along the main path\n"
       "\n"
       "Every file and directory below PRODUCT_DIR is packaged, below one common\n"
       "directory; names must be DOS 8.3 names (upper-cased), at most 8,191 files.\n"

@@ -1,0 +1,125 @@
+#include "tools/mkpackage/scratch_drive.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "tools/mkpackage/files.h"
+
+namespace mkpackage {
+namespace fs = std::filesystem;
+
+PackageView OpenPackage(const std::string& package) {
+  InputFile file(package);
+  PackageView view;
+  std::vector<std::string> faults;
+  if (!ReadPackage(file, view, faults)) {
+    std::string message = package + ": not a package the installer can run";
+    for (const std::string& fault : faults) message += "\n  " + fault;
+    throw Failure(message);
+  }
+  return view;
+}
+
+bool DosArchiver(const InputFile& file, const PackageView& view) {
+  return view.archiver.length >= 2 && file.Read(view.archiver.offset, 2) == "MZ";
+}
+
+ScratchDrive::ScratchDrive(const fs::path& keep) {
+  std::error_code error;
+  if (!keep.empty()) {
+    fs::create_directories(keep, error);
+    if (error) throw Failure(keep.string() + ": cannot be created (" + error.message() + ")");
+    if (!fs::is_empty(keep, error))
+      throw Failure(keep.string() + ": not empty; the drive must hold only the package");
+    root_ = fs::absolute(keep);
+    kept_ = true;
+    return;
+  }
+  const fs::path base = fs::temp_directory_path(error);
+  std::string pattern = ((error ? fs::path("/tmp") : base) / "mkpackage-drive.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw Failure(pattern + ": cannot be created (" + std::strerror(errno) + ")");
+  temporary_ = pattern;
+  root_ = temporary_ / "C";
+  fs::create_directory(root_, error);
+  if (error) throw Failure(root_.string() + ": cannot be created (" + error.message() + ")");
+}
+
+ScratchDrive::~ScratchDrive() {
+  std::error_code error;
+  if (!temporary_.empty()) fs::remove_all(temporary_, error);
+}
+
+fs::path ScratchDrive::Sibling(char letter) {
+  // A kept drive gets its siblings in a temporary place all the same: only drive C is kept.
+  if (temporary_.empty()) {
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "mkpackage-drive.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw Failure(pattern + ": cannot be created (" + std::strerror(errno) + ")");
+    temporary_ = pattern;
+  }
+  const fs::path dir = temporary_ / std::string(1, letter);
+  std::error_code error;
+  fs::create_directory(dir, error);
+  if (error) throw Failure(dir.string() + ": cannot be created (" + error.message() + ")");
+  return dir;
+}
+
+namespace {
+
+void CopyRange(const InputFile& from, uint64_t offset, uint64_t length, OutputFile& to) {
+  constexpr size_t kChunk = 1 << 20;
+  while (length > 0) {
+    const std::string bytes =
+        from.Read(offset, static_cast<size_t>(std::min<uint64_t>(length, kChunk)));
+    if (bytes.empty()) throw Failure(to.Path().string() + ": the package was cut short");
+    to.Write(bytes);
+    offset += bytes.size();
+    length -= bytes.size();
+  }
+}
+
+}  // namespace
+
+fs::path PlacePackage(const std::string& package, const PackageView& view, const fs::path& dir,
+                      const fs::path& archiver) {
+  const InputFile file(package);
+  const fs::path copy = dir / view.packageName;
+  const int fd = ::open(copy.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0755);
+  if (fd < 0) throw Failure(copy.string() + ": cannot be created (" + std::strerror(errno) + ")");
+  OutputFile out(fd, copy);
+  if (archiver.empty()) {
+    CopyRange(file, 0, file.Size(), out);
+  } else {
+    const std::string program = ReadWholeFile(archiver);
+    CopyRange(file, 0, view.archiver.lengthAt, out);
+    out.Write32(static_cast<int32_t>(program.size()));
+    out.Write(program);
+    const uint64_t rest = view.archiver.offset + view.archiver.length;
+    CopyRange(file, rest, file.Size() - rest, out);
+  }
+  out.Finish(out.Tell());
+  return copy;
+}
+
+std::vector<std::string> FilesBelow(const fs::path& root, const std::string& skip) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::string name = fs::relative(it->path(), root, error).generic_string();
+    if (name == skip) continue;
+    if (it->is_directory(error) && !it->is_symlink(error)) name += '/';
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace mkpackage
