@@ -157,7 +157,13 @@ void BuildPackage(const Settings& settings, const Product& product) {
   std::string archiver = Segment(settings.archiver, "archiver", true);
   std::string readme;
   if (settings.readme) {
-    readme = ReadMeText(Segment(*settings.readme, "read-me", true));
+    const std::string bytes = Segment(*settings.readme, "read-me", true);
+    if (auto missing = FirstUnmappable(bytes); missing && !settings.replaceUnmappable)
+      throw Failure("read-me " + settings.readme->string() + ", line " +
+                    std::to_string(missing->line) + ", column " + std::to_string(missing->column) +
+                    ": " + missing->shown +
+                    " is not in code page 437 (--replace-unmappable stores ? for it)");
+    readme = ReadMeText(bytes);
     if (readme.size() > static_cast<size_t>(layout::kMaxSegment))
       throw Failure("read-me " + settings.readme->string() + ": " + std::to_string(readme.size()) +
                     " bytes, more than the 327,679,999 the installer can copy");

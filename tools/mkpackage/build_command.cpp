@@ -9,13 +9,14 @@
 #include "tools/mkpackage/options.h"
 #include "tools/mkpackage/product.h"
 #include "tools/mkpackage/settings.h"
+#include "tools/mkpackage/text.h"
 
 namespace mkpackage {
 namespace fs = std::filesystem;
 namespace {
 
 int Report(const std::vector<std::string>& errors) {
-  for (const auto& error : errors) std::fprintf(stderr, "mkpackage: %s\n", error.c_str());
+  for (const auto& error : errors) std::fprintf(stderr, "mkpackage: %s\n", Visible(error).c_str());
   return 1;
 }
 
@@ -44,16 +45,20 @@ int Build(const std::vector<std::string>& args, const std::string& toolPath) {
   }
   std::vector<std::string> errors;
   Options manifest;
-  if (auto it = commandLine.options.find("manifest"); it != commandLine.options.end())
-    if (!LoadManifest(it->second, manifest, errors)) return Report(errors);
+  std::string manifestPath;
+  if (auto it = commandLine.options.find("manifest"); it != commandLine.options.end()) {
+    manifestPath = it->second;
+    if (!LoadManifest(manifestPath, manifest, errors)) return Report(errors);
+  }
   Options options = MergeOptions(manifest, commandLine.options);
+  const OptionNames names = NameOptions(manifest, commandLine.options, manifestPath);
   if (!options.count("product-dir") && !options.count("output")) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(UsageLine().size()), UsageLine().data());
     return 2;
   }
   std::error_code error;
   fs::path toolDir = fs::canonical(toolPath, error).parent_path();
-  std::optional<Settings> settings = MakeSettings(options, toolDir, errors);
+  std::optional<Settings> settings = MakeSettings(options, toolDir, errors, names);
   if (!settings) return Report(errors);
   if (InsideProduct(*settings))
     return Report({settings->output.string() + ": the package must not lie inside PRODUCT_DIR"});

@@ -12,7 +12,7 @@ namespace mkpackage {
 namespace {
 
 void Text(const char* field, const std::string& value) {
-  std::printf("  %-13s \"%s\"\n", field, Utf8FromCp437(value).c_str());
+  std::printf("  %-13s \"%s\"\n", field, Visible(Utf8FromCp437(value)).c_str());
 }
 
 void Place(const char* name, const SegmentPlace& segment) {
@@ -58,7 +58,7 @@ void PrintListing(const std::vector<lzh::Entry>& entries) {
     std::printf("  %.5s  %10u %10u  %04X  %04u-%02u-%02u %02u:%02u:%02u  %s\n", entry.method,
                 entry.originalSize, entry.packedSize, entry.crc, 1980 + (date >> 9),
                 (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2,
-                entry.path.c_str());
+                Visible(entry.path).c_str());
   }
 }
 
@@ -73,7 +73,7 @@ int Inspect(const std::string& package) {
               static_cast<unsigned long long>(view.fileSize), TargetOf(package).c_str());
   if (view.stubLength != 0) {
     std::printf("stub\n  %-13s \"%s\"\n  %-13s %llu\n  %-13s %llu\n", "name",
-                view.packageName.c_str(), "StubLength",
+                Visible(view.packageName).c_str(), "StubLength",
                 static_cast<unsigned long long>(view.stubLength), "record at",
                 static_cast<unsigned long long>(view.recordAt));
   }
@@ -93,7 +93,8 @@ int Inspect(const std::string& package) {
     ReadArchive(file, view.archive, false, entries, faults);
     PrintListing(entries);
   }
-  for (const auto& fault : faults) std::fprintf(stderr, "%s: %s\n", package.c_str(), fault.c_str());
+  for (const auto& fault : faults)
+    std::fprintf(stderr, "%s: %s\n", Visible(package).c_str(), Visible(fault).c_str());
   return faults.empty() ? 0 : 1;
 }
 

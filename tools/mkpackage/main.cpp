@@ -7,6 +7,7 @@
 #include "tools/mkpackage/commands.h"
 #include "tools/mkpackage/files.h"
 #include "tools/mkpackage/options.h"
+#include "tools/mkpackage/text.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
       return mkpackage::Screens({args.begin() + 1, args.end()}, "/proc/self/exe");
     return mkpackage::Build(args, "/proc/self/exe");
   } catch (const mkpackage::Failure& failure) {
-    std::fprintf(stderr, "mkpackage: %s\n", failure.what());
+    std::fprintf(stderr, "mkpackage: %s\n", mkpackage::Visible(failure.what()).c_str());
     return 1;
   }
 }

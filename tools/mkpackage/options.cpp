@@ -19,7 +19,7 @@ struct OptionInfo {
 };
 
 // One table serves the command line, the manifest and --help.
-constexpr std::array<OptionInfo, 19> kOptions = {{
+constexpr std::array<OptionInfo, 20> kOptions = {{
     {"product", "TEXT", Kind::kText,
      "product name on the screens (at most 40 characters; required)"},
     {"title", "TEXT", Kind::kText,
@@ -27,11 +27,13 @@ constexpr std::array<OptionInfo, 19> kOptions = {{
     {"default-dir", "PATH", Kind::kText,
      "target proposed to the user, such as C:\\APPS (at most 25 characters;\n"
      "default: the base path), or 'NO CHOICE': the user picks only the drive\n"
-     "and the product goes to the base path's directory on it"},
+     "and the product goes to the base path's directory on it; this or\n"
+     "--base-path is required"},
     {"base-path", "PATH", Kind::kText,
      "the product's directory as recorded, such as C:\\APPS or C:\\ (at most 25\n"
      "characters; default: the default directory); its last name names the\n"
-     "archive's common directory (ROOT for a drive's root)"},
+     "archive's common directory (ROOT for a drive's root); required when\n"
+     "--default-dir is missing or NO CHOICE"},
     {"start", "NAME", Kind::kText,
      "program offered after installation: NAME (NAME.EXE or NAME.COM) or\n"
      "NAME.EXE or NAME.COM in the product's top directory (at most 8 characters)"},
@@ -70,6 +72,9 @@ constexpr std::array<OptionInfo, 19> kOptions = {{
      "accept names that are not 8.3, for packages installed on the host only"},
     {"follow-links", "", Kind::kFlag,
      "package what symbolic links point to (default: refuse them)"},
+    {"replace-unmappable", "", Kind::kFlag,
+     "store ? for characters that code page 437 lacks, in the texts and the\n"
+     "read-me (default: refuse them, naming where they are)"},
     {"quiet", "", Kind::kFlag, "no progress bar"},
     {"output", "PACKAGE", Kind::kPath, "the package file to write (also -o PACKAGE)"},
 }};
@@ -215,6 +220,15 @@ bool LoadManifest(const std::string& path, Options& options, std::vector<std::st
   return errors.size() == errorsBefore;
 }
 
+OptionNames NameOptions(const Options& manifest, const Options& commandLine,
+                        const std::string& manifestPath) {
+  OptionNames names;
+  for (const auto& [key, value] : manifest) names[key] = key + " (manifest " + manifestPath + ")";
+  for (const auto& [key, value] : commandLine)
+    names[key] = key == "product-dir" ? "PRODUCT_DIR" : key == "output" ? "-o" : "--" + key;
+  return names;
+}
+
 Options MergeOptions(const Options& manifest, const Options& commandLine) {
   Options merged = manifest;
   for (const auto& [key, value] : commandLine) merged[key] = value;
@@ -238,6 +252,9 @@ std::string HelpText() {
       "\n"
       "Every file and directory below PRODUCT_DIR is packaged, below one common\n"
       "directory; names must be DOS 8.3 names (upper-cased), at most 8,191 files.\n"
+      "\n"
+      "Required: PRODUCT_DIR, -o PACKAGE, --product, and --default-dir (a path)\n"
+      "or --base-path; a manifest may give any of them.\n"
       "\n"
       "Options:\n";
   for (const auto& option : kOptions) {

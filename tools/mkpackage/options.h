@@ -25,6 +25,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // Reads the manifest into options; problems name the file and the line.
 bool LoadManifest(const std::string& path, Options& options, std::vector<std::string>& errors);
 
+// How messages name each option: as typed on the command line ("--product", "-o"), or as the
+// manifest's key with the manifest ("product (manifest app.ini)").
+using OptionNames = std::map<std::string, std::string>;
+OptionNames NameOptions(const Options& manifest, const Options& commandLine,
+                        const std::string& manifestPath);
+
 // The command-line options over the manifest's (the command line wins).
 Options MergeOptions(const Options& manifest, const Options& commandLine);
 

@@ -205,7 +205,7 @@ void CheckStartCommand(const Settings& settings, const Walker& walker,
   if (found) return;
   std::string tried =
       name.find('.') != std::string::npos ? name : name + ".EXE or " + name + ".COM";
-  errors.push_back("StartCommand (--start): \"" + settings.startCommand +
+  errors.push_back("--start: \"" + settings.startCommand +
                    "\" names no program in the product: the installer starts " + tried +
                    " from the product's top directory");
 }

@@ -8,6 +8,23 @@
 namespace mkpackage {
 namespace {
 
+// What the checks below share: the options, how messages name them, and the errors found.
+struct Judge {
+  const Options& options;
+  const OptionNames& names;
+  bool replace;  // characters that code page 437 lacks become "?"
+  std::vector<std::string>& errors;
+
+  std::string Name(const std::string& key) const {
+    auto it = names.find(key);
+    if (it != names.end()) return it->second;
+    return key == "product-dir" ? "PRODUCT_DIR" : key == "output" ? "-o" : "--" + key;
+  }
+  void Refuse(const std::string& key, const std::string& why) const {
+    errors.push_back(Name(key) + ": " + why);
+  }
+};
+
 const std::string* Find(const Options& options, const char* key) {
   auto it = options.find(key);
   return it == options.end() ? nullptr : &it->second;
@@ -19,23 +36,28 @@ bool Flag(const Options& options, const char* key) {
 }
 
 // A record text: code page 437, no control characters, at most width bytes.
-std::optional<std::string> RecordText(const std::string& utf8, const std::string& field,
-                                      size_t width, std::vector<std::string>& errors) {
-  std::optional<std::string> text = Cp437FromUtf8(utf8);
-  if (!text) {
-    errors.push_back(field + ": \"" + utf8 +
-                     "\" is not UTF-8 or holds a character that code page 437 lacks");
+std::optional<std::string> RecordText(const Judge& judge, const std::string& utf8,
+                                      const std::string& key, size_t width) {
+  if (!IsUtf8(utf8)) {
+    judge.Refuse(key, "\"" + utf8 + "\" is not UTF-8");
     return std::nullopt;
   }
+  if (auto missing = FirstUnmappable(utf8); missing && !judge.replace) {
+    judge.Refuse(key, "\"" + utf8 + "\": character " + std::to_string(missing->column) + ", " +
+                          missing->shown +
+                          ", is not in code page 437 (--replace-unmappable stores ? for it)");
+    return std::nullopt;
+  }
+  std::optional<std::string> text = Cp437FromUtf8(utf8, true);
   for (char c : *text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      errors.push_back(field + ": holds a control character");
+      judge.Refuse(key, "\"" + utf8 + "\" holds a control character");
       return std::nullopt;
     }
   }
   if (text->size() > width) {
-    errors.push_back(field + ": \"" + utf8 + "\" has " + std::to_string(text->size()) +
-                     " characters, at most " + std::to_string(width) + " fit");
+    judge.Refuse(key, "\"" + utf8 + "\" has " + std::to_string(text->size()) +
+                          " characters, at most " + std::to_string(width) + " fit");
     return std::nullopt;
   }
   return text;
@@ -49,13 +71,14 @@ std::optional<long> Integer(const std::string& text, long low, long high) {
   return value;
 }
 
-void Directory(const std::string& text, const std::string& field, bool longNames,
-               std::vector<std::string>& errors) {
+void Directory(const Judge& judge, const std::string& text, const std::string& key,
+               bool longNames) {
   if (auto problem = DosPathProblem(text, longNames); !problem.empty())
-    errors.push_back(field + ": \"" + text + "\" " + problem);
+    judge.Refuse(key, "\"" + text + "\" " + problem);
 }
 
-void Colours(const Options& options, Settings& settings, std::vector<std::string>& errors) {
+void Colours(const Judge& judge, Settings& settings) {
+  const Options& options = judge.options;
   const std::string* colours = Find(options, "colours");
   const std::string* mode = Find(options, "colour-mode");
   settings.colours = kBuiltInColours;
@@ -64,8 +87,7 @@ void Colours(const Options& options, Settings& settings, std::vector<std::string
     if (auto value = Integer(Trim(*mode), -32768, 32767))
       settings.colourMode = static_cast<int16_t>(*value);
     else
-      errors.push_back("ColourMode (--colour-mode): \"" + *mode +
-                       "\" is not a whole number from -32768 to 32767");
+      judge.Refuse("colour-mode", "\"" + *mode + "\" is not a whole number from -32768 to 32767");
   }
   if (colours == nullptr) return;
   std::vector<std::string> parts;
@@ -76,8 +98,8 @@ void Colours(const Options& options, Settings& settings, std::vector<std::string
     start = comma + 1;
   }
   if (parts.size() != settings.colours.size()) {
-    errors.push_back("ColourBlock (--colours): \"" + *colours + "\" has " +
-                     std::to_string(parts.size()) + " values, 9 are needed");
+    judge.Refuse("colours", "\"" + *colours + "\" has " + std::to_string(parts.size()) +
+                                " values, 9 are needed");
     return;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -85,35 +107,35 @@ void Colours(const Options& options, Settings& settings, std::vector<std::string
     if (auto value = Integer(parts[i], 0, high))
       settings.colours[i] = static_cast<int16_t>(*value);
     else
-      errors.push_back("ColourBlock (--colours): value " + std::to_string(i + 1) + " \"" +
-                       parts[i] + "\" is not a number from 0 to " + std::to_string(high));
+      judge.Refuse("colours", "value " + std::to_string(i + 1) + " \"" + parts[i] +
+                                  "\" is not a number from 0 to " + std::to_string(high));
   }
 }
 
-void StartCommand(const Options& options, Settings& settings, std::vector<std::string>& errors) {
-  const std::string* start = Find(options, "start");
+void StartCommand(const Judge& judge, Settings& settings) {
+  const std::string* start = Find(judge.options, "start");
   settings.startCommand = "NO START";
   if (start == nullptr || IsNoStart(*start)) return;
-  const std::string field = "StartCommand (--start)";
-  auto text = RecordText(*start, field, 8, errors);
+  auto text = RecordText(judge, *start, "start", 8);
   if (!text) return;
   std::string name = Upper(*text);
   if (auto problem = DosNameProblem(name, false); !problem.empty()) {
-    errors.push_back(field + ": \"" + *start + "\" " + problem);
+    judge.Refuse("start", "\"" + *start + "\" " + problem);
     return;
   }
   size_t dot = name.find('.');
   if (dot != std::string::npos && name.substr(dot) != ".EXE" && name.substr(dot) != ".COM") {
-    errors.push_back(field + ": \"" + *start +
-                     "\" is not a program: the installer starts only "
-                     "NAME, NAME.EXE or NAME.COM");
+    judge.Refuse("start", "\"" + *start +
+                              "\" is not a program: the installer starts only "
+                              "NAME, NAME.EXE or NAME.COM");
     return;
   }
   settings.startCommand = *text;
 }
 
-void Paths(const Options& options, const std::filesystem::path& toolDir, Settings& settings,
-           std::vector<std::string>& errors) {
+void Paths(const Judge& judge, const std::filesystem::path& toolDir, Settings& settings) {
+  const Options& options = judge.options;
+  std::vector<std::string>& errors = judge.errors;
   const std::string* productDir = Find(options, "product-dir");
   const std::string* output = Find(options, "output");
   if (productDir == nullptr) errors.push_back("no PRODUCT_DIR given");
@@ -125,7 +147,7 @@ void Paths(const Options& options, const std::filesystem::path& toolDir, Setting
   const std::string* readme = Find(options, "readme");
   const std::string* target = Find(options, "target");
   if (target != nullptr && *target != "host" && *target != "dos")
-    errors.push_back("--target is host or dos, not " + *target);
+    judge.Refuse("target", "host or dos, not " + *target);
   if (target != nullptr && *target == "dos") {
     // The DOS programs come from their own build: beside mkpackage, in its dos folder (the
     // tests' build), or in build-dos of the source tree (./run dos).
@@ -143,17 +165,18 @@ void Paths(const Options& options, const std::filesystem::path& toolDir, Setting
   if (readme) settings.readme = *readme;
 }
 
-void PackageName(const Options& options, Settings& settings, std::vector<std::string>& errors) {
-  const std::string* name = Find(options, "name");
+void PackageName(const Judge& judge, Settings& settings) {
+  const std::string* name = Find(judge.options, "name");
   std::string given = name ? *name : settings.output.filename().string();
   if (given.empty()) return;  // no output: already reported
-  const std::string field =
-      name ? "PackageFileName (--name)" : "PackageFileName (the output's file name; see --name)";
+  // Without --name the package is named after the output file, which is then what is wrong.
+  const std::string key = name ? "name" : "output";
+  const std::string otherwise = name ? "" : " (or give --name)";
   std::string upper = Upper(given);
   if (auto problem = DosNameProblem(upper, false); !problem.empty())
-    errors.push_back(field + ": \"" + given + "\" " + problem);
+    judge.Refuse(key, "the package's name \"" + given + "\" " + problem + otherwise);
   else if (upper.size() < 4 || upper.substr(upper.size() - 4) != ".EXE")
-    errors.push_back(field + ": \"" + given + "\" does not end in .EXE");
+    judge.Refuse(key, "the package's name \"" + given + "\" does not end in .EXE" + otherwise);
   settings.packageName = upper;
 }
 
@@ -178,23 +201,25 @@ std::string DefaultTarget(const Settings& settings) {
 }
 
 std::optional<Settings> MakeSettings(const Options& options, const std::filesystem::path& toolDir,
-                                     std::vector<std::string>& errors) {
+                                     std::vector<std::string>& errors, const OptionNames& names) {
   Settings settings;
   size_t errorsBefore = errors.size();
   settings.longNames = Flag(options, "long-names");
   settings.followLinks = Flag(options, "follow-links");
   settings.quiet = Flag(options, "quiet");
+  settings.replaceUnmappable = Flag(options, "replace-unmappable");
+  const Judge judge{options, names, settings.replaceUnmappable, errors};
 
   const std::string* product = Find(options, "product");
   const std::string* title = Find(options, "title");
   if (product == nullptr || Trim(*product).empty()) {
-    errors.push_back("ProductName (--product): required");
-  } else if (auto text = RecordText(*product, "ProductName (--product)", 40, errors)) {
+    errors.push_back(judge.Name("product") + " is required");
+  } else if (auto text = RecordText(judge, *product, "product", 40)) {
     settings.productName = *text;
   }
   if (title == nullptr) {
     settings.screenTitle = settings.productName;
-  } else if (auto text = RecordText(*title, "ScreenTitle (--title)", 40, errors)) {
+  } else if (auto text = RecordText(judge, *title, "title", 40)) {
     settings.screenTitle = *text;
   }
 
@@ -202,34 +227,38 @@ std::optional<Settings> MakeSettings(const Options& options, const std::filesyst
   const std::string* defaultDir = Find(options, "default-dir");
   bool choice = defaultDir != nullptr && !IsNoChoice(*defaultDir);
   if (base == nullptr && !choice) {
-    errors.push_back("BasePath (--base-path): required (or give --default-dir as a path)");
+    errors.push_back(defaultDir == nullptr
+                         ? "--base-path or --default-dir is required"
+                         : judge.Name("default-dir") + " is NO CHOICE: --base-path is required");
   } else {
-    const std::string field = base ? "BasePath (--base-path)" : "BasePath (the default directory)";
-    if (auto text = RecordText(base ? *base : *defaultDir, field, 25, errors)) {
+    // Without --base-path the product's directory is the default directory.
+    const std::string key = base ? "base-path" : "default-dir";
+    if (auto text = RecordText(judge, base ? *base : *defaultDir, key, 25)) {
       settings.basePath = Upper(*text);
-      Directory(settings.basePath, field, settings.longNames, errors);
+      Directory(judge, settings.basePath, key, settings.longNames);
       char first = CommonDirectory(settings.basePath)[0];
       if (first == '-' || first == '@')
-        errors.push_back(field + ": \"" + settings.basePath + "\" ends in a name starting with " +
-                         first + ", which the archiver would take for a switch or a list file");
+        judge.Refuse(key, "\"" + settings.basePath + "\" ends in a name starting with " + first +
+                              ", which the archiver would take for a switch or a list file");
     }
   }
   if (defaultDir == nullptr) {
     settings.defaultDir = settings.basePath;
   } else if (!choice) {
     settings.defaultDir = "NO CHOICE";
-  } else if (auto text = RecordText(*defaultDir, "DefaultDir (--default-dir)", 25, errors)) {
+  } else if (auto text = RecordText(judge, *defaultDir, "default-dir", 25)) {
     settings.defaultDir = *text;
-    Directory(Upper(*text), "DefaultDir (--default-dir)", settings.longNames, errors);
+    // Checked above already when it stands for the base path too.
+    if (base != nullptr) Directory(judge, Upper(*text), "default-dir", settings.longNames);
   }
 
-  StartCommand(options, settings, errors);
+  StartCommand(judge, settings);
   if (const std::string* hint = Find(options, "hint")) {
-    if (auto text = RecordText(*hint, "StartHint (--hint)", 30, errors)) settings.startHint = *text;
+    if (auto text = RecordText(judge, *hint, "hint", 30)) settings.startHint = *text;
   }
-  Colours(options, settings, errors);
-  Paths(options, toolDir, settings, errors);
-  PackageName(options, settings, errors);
+  Colours(judge, settings);
+  Paths(judge, toolDir, settings);
+  PackageName(judge, settings);
   if (errors.size() != errorsBefore) return std::nullopt;
   return settings;
 }

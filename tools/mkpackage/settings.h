@@ -22,6 +22,7 @@ struct Settings {
   std::filesystem::path productDir, output, stub, archiver;
   std::optional<std::filesystem::path> readme;
   bool longNames = false, followLinks = false, quiet = false;
+  bool replaceUnmappable = false;  // "?" for characters that code page 437 lacks
 };
 
 // The built-in colour set of a colour display, in ColourBlock order.
@@ -29,9 +30,10 @@ constexpr std::array<int16_t, 9> kBuiltInColours = {0x4E, 0x7F, 0x1E, 0x1B, 0x07
                                                     0x0F, 0x7E, 1,    0x70};
 
 // toolDir is where mkpackage lies: the default stub and archiver are beside it. Problems are
-// added to errors, each naming the field or option.
+// added to errors, each naming the option as names has it ("--product" when it has none).
 std::optional<Settings> MakeSettings(const Options& options, const std::filesystem::path& toolDir,
-                                     std::vector<std::string>& errors);
+                                     std::vector<std::string>& errors,
+                                     const OptionNames& names = {});
 
 // The archive's common directory: the last name of BasePath, ROOT for a drive's root.
 std::string CommonDirectory(const std::string& basePath);

@@ -56,20 +56,62 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+}  // namespace
+
 bool IsUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();)
     if (NextCodePoint(text, i) < 0) return false;
   return true;
 }
 
-}  // namespace
-
-std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8, bool replace) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
-    int byte = ByteForCodePoint(NextCodePoint(utf8, i));
-    if (byte < 0) return std::nullopt;
-    out += static_cast<char>(byte);
+    int32_t cp = NextCodePoint(utf8, i);
+    if (cp < 0) return std::nullopt;
+    int byte = ByteForCodePoint(cp);
+    if (byte < 0 && !replace) return std::nullopt;
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  return out;
+}
+
+std::optional<Unmappable> FirstUnmappable(std::string_view utf8) {
+  if (!IsUtf8(utf8)) return std::nullopt;
+  Unmappable at;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    const int32_t cp = NextCodePoint(utf8, i);
+    if (ByteForCodePoint(cp) < 0) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      std::string code;
+      for (int32_t rest = cp; rest > 0 || code.size() < 4; rest >>= 4)
+        code.insert(0, 1, kHex[rest & 0xF]);
+      at.shown = "\"" + std::string(utf8.substr(start, i - start)) + "\" (U+" + code + ")";
+      return at;
+    }
+    if (cp == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Visible(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
   }
   return out;
 }

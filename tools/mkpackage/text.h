@@ -8,9 +8,24 @@
 
 namespace mkpackage {
 
-// UTF-8 to code page 437; nullopt when the text is not UTF-8 or holds a character that the
-// code page lacks.
-std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
+// UTF-8 to code page 437; nullopt when the text is not UTF-8 or (unless replace, which stores
+// "?" for it) holds a character that the code page lacks.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8, bool replace = false);
+
+bool IsUtf8(std::string_view text);
+
+// The first character of a UTF-8 text that code page 437 lacks: where it stands (line and
+// column from 1, the column counted in characters) and the character itself ("\"€\" (U+20AC)").
+// nullopt when the code page holds every character, or when the text is not UTF-8.
+struct Unmappable {
+  int line = 1, column = 1;
+  std::string shown;
+};
+std::optional<Unmappable> FirstUnmappable(std::string_view utf8);
+
+// The text with control characters shown as \xNN, so that names from a product tree, a
+// package or the command line reach the terminal as text.
+std::string Visible(std::string_view text);
 
 // Code page 437 to UTF-8, for showing stored texts on the host terminal. Control bytes are
 // passed through unchanged.

@@ -140,7 +140,8 @@ int Verify(const std::string& package) {
     CheckTree(entries, common, faults);
     CheckAgainstArchive(view.record, entries, common, faults);
   }
-  for (const auto& fault : faults) std::fprintf(stderr, "%s: %s\n", package.c_str(), fault.c_str());
+  for (const auto& fault : faults)
+    std::fprintf(stderr, "%s: %s\n", Visible(package).c_str(), Visible(fault).c_str());
   if (!faults.empty()) return 1;
   std::printf("%s: verified: stub, record, %zu archive entries, archiver%s; for %s\n",
               package.c_str(), entries.size(), view.readme ? ", read-me" : "",
