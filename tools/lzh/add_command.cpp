@@ -271,6 +271,13 @@ class Plan {
 bool Plan::Read(FileSource& source, uint32_t length) {
   matched_.assign(additions_.size(), false);
   const bool onlyNewer = line_.command == 'u' || line_.command == 'f';
+  ArchivePlace place;
+  if (!FindArchive(line_.archive, source, length, place)) return false;
+  if (place.start != 0) {
+    // Written anew, the archive would lose the program in front of it.
+    Complain(line_.archive, "the archive follows a program; only a plain archive is changed");
+    return false;
+  }
   ArchiveReader reader(source, length);
   lzh::Entry entry;
   lzh::HeaderStatus status;

@@ -125,8 +125,8 @@ bool CopyBytes(FileSource& source, platform::File file, uint32_t count) {
   return true;
 }
 
-ArchiveReader::ArchiveReader(FileSource& source, uint32_t archiveLength)
-    : source_(source), length_(archiveLength) {}
+ArchiveReader::ArchiveReader(FileSource& source, uint32_t end, uint32_t start)
+    : source_(source), length_(end), offset_(start), next_(start) {}
 
 lzh::HeaderStatus ArchiveReader::Next(lzh::Entry& entry) {
   offset_ = next_;

@@ -62,7 +62,8 @@ class NullSink final : public lzh::ByteSink {
 // The headers of an archive, in order; the data between them is skipped, never decoded.
 class ArchiveReader {
  public:
-  ArchiveReader(FileSource& source, uint32_t archiveLength);
+  // The headers from start on, up to end (the archive's length when it starts the file).
+  ArchiveReader(FileSource& source, uint32_t end, uint32_t start = 0);
   // kOk with the next entry, kEnd after the last one, otherwise the fault; an entry whose data
   // runs past the end of the archive is kTruncated.
   lzh::HeaderStatus Next(lzh::Entry& entry);

@@ -21,6 +21,13 @@ bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length
   return true;
 }
 
+bool FindArchive(const std::string& name, FileSource& source, uint32_t length,
+                 ArchivePlace& place) {
+  if (LocateArchive(source, length, place)) return true;
+  Complain(name, "not an LZH archive");
+  return false;
+}
+
 Selection::Selection(const CommandLine& line) : line_(line), used_(line.names.size(), false) {
   patterns_.reserve(line.names.size());
   for (const std::string& name : line.names) patterns_.emplace_back(name, line.switches.p == 1);

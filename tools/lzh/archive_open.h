@@ -7,6 +7,7 @@
 
 #include "lzh/header.h"
 #include "platform/platform.h"
+#include "tools/lzh/archive_find.h"
 #include "tools/lzh/command_line.h"
 #include "tools/lzh/names.h"
 
@@ -14,6 +15,9 @@ namespace lzhtool {
 
 // Opens the archive for reading; reports the failure.
 bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length);
+// Finds the archive in the open file, also behind a program (LocateArchive); reports "not an
+// LZH archive" when there is none.
+bool FindArchive(const std::string& name, FileSource& source, uint32_t length, ArchivePlace& place);
 
 // Which names of the command line have selected an entry, so that the others can be reported.
 class Selection {

@@ -84,9 +84,14 @@ class Extractor {
 
 void Extractor::Handle(const lzh::Entry& entry) {
   if (entry.isSymlink) return Skip(entry.path, "symbolic link, not extracted");
-  // Printed, a name writes no file: only a name that would be written is checked.
+  // Printed, an entry writes no file: only a name that would be written is checked.
   if (line_.command == 'p' && !IsDirectoryEntry(entry)) return Test(entry);
   if (const char* reason = UnsafePathReason(entry.path)) {
+    // The test command counts a refused entry among those that fail.
+    if (testing_) {
+      ++tested_;
+      ++failed_;
+    }
     return Fail(entry.path, std::string("refused: ") + reason);
   }
   if (IsDirectoryEntry(entry)) {
@@ -259,14 +264,19 @@ int RunExtract(const CommandLine& line) {
   platform::File file;
   uint32_t length = 0;
   if (!OpenArchive(line.archive, file, length)) return kFatal;
+  FileSource source(file);
+  ArchivePlace place;
+  if (!FindArchive(line.archive, source, length, place)) {
+    platform::Close(file);
+    return kFatal;
+  }
   if (!line.baseDirectory.empty() && !EnterBaseDirectory(line.baseDirectory)) {
     Complain(line.baseDirectory, "cannot use as the directory to extract into: " + LastErrorText());
     platform::Close(file);
     return kFatal;
   }
   Outcome outcome;
-  FileSource source(file);
-  ArchiveReader reader(source, length);
+  ArchiveReader reader(source, place.end, place.start);
   Selection selection(line);
   Extractor extractor(line, source);
   lzh::Entry entry;

@@ -12,6 +12,7 @@
 #include "platform/host/os_internal.h"
 #include "platform/platform.h"
 #include "tools/lzh/report.h"
+#include "tools/lzh/terminal_names.h"
 #include "tools/lzh/text.h"
 
 namespace lzhtool {
@@ -105,6 +106,7 @@ bool UseHostPathsWithoutDriveMap() {
 
 void FitToHostPaths(CommandLine& line) {
   line.hostPaths = true;
+  ShowNamesThrough(&TerminalName);
   if (line.archiveExtended && !platform::FileExists(line.archive)) {
     line.archive.replace(line.archive.size() - 4, 4, ".lzh");
   }

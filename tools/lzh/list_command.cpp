@@ -17,14 +17,19 @@ int RunList(const CommandLine& line) {
   Outcome outcome;
   std::string out = ListHeader(line.hostPaths ? line.archive : UpperCase(line.archive));
   FileSource source(file);
-  ArchiveReader reader(source, length);
+  ArchivePlace place;
+  if (!FindArchive(line.archive, source, length, place)) {
+    platform::Close(file);
+    return kFatal;
+  }
+  ArchiveReader reader(source, place.end, place.start);
   Selection selection(line);
   ListTotals totals;
   lzh::Entry entry;
   lzh::HeaderStatus status;
   while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
     if (!selection.Selects(entry)) continue;
-    out += ListEntry(entry, line.switches.x == 1);
+    out += ListEntry(entry, line.switches.x == 1, TerminalNames());
     totals.Add(entry);
     if (out.size() > 16384) {
       platform::WriteOut(out);

@@ -51,7 +51,7 @@ void ListTotals::Add(const lzh::Entry& entry) {
 }
 
 void AppendRatio(std::string& out, uint32_t packed, uint32_t original) {
-  uint32_t permille = 0;
+  uint32_t permille = packed == 0 ? 1000 : 9999;
   if (original != 0) {
     // packed * 1000 must fit in 32 bits; halving both keeps the ratio to well within a tenth.
     while (packed > 0xFFFFFFFFu / 1000) {
@@ -103,19 +103,22 @@ std::string ListHeader(std::string_view archiveName) {
   return out;
 }
 
-std::string ListEntry(const lzh::Entry& entry, bool fullPath) {
+std::string ListEntry(const lzh::Entry& entry, bool fullPath,
+                      std::string (*filter)(std::string_view, size_t*)) {
   std::string out;
+  const std::string_view name = fullPath ? std::string_view(entry.path) : BaseName(entry.path);
+  size_t width = name.size();
+  const std::string shown = filter != nullptr ? filter(name, &width) : Printable(name);
   if (fullPath) {
-    out += Printable(entry.path);
+    out += shown;
     out += kEol;
     out.append(14, ' ');
   } else {
-    const std::string_view name = BaseName(entry.path);
     const bool inDirectory = name.size() + 1 < entry.path.size();
     out += inDirectory ? "+ " : "  ";
-    out += Printable(name);
-    // A name longer than its 12 columns pushes the statistics to the right.
-    if (name.size() < 12) out.append(12 - name.size(), ' ');
+    out += shown;
+    // A name wider than its 12 columns pushes the statistics to the right.
+    if (width < 12) out.append(12 - width, ' ');
   }
   AppendStatistics(out, entry);
   out += kEol;
@@ -127,7 +130,7 @@ std::string ListClosing(const ListTotals& totals, uint32_t archiveDosDateTime) {
   out += kEol;
   out += "   ";
   AppendNumber(out, totals.count, 3);
-  out += " files  ";
+  out += totals.count == 1 ? " file   " : " files  ";
   AppendNumber(out, totals.originalSize, 10);
   AppendNumber(out, totals.packedSize, 10);
   out += ' ';

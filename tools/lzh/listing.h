@@ -23,14 +23,17 @@ struct ListTotals {
 
 // Lines 1-5; archiveName as it is shown (upper case, with its extension).
 std::string ListHeader(std::string_view archiveName);
-std::string ListEntry(const lzh::Entry& entry, bool fullPath);
+// The name is shown through the filter when one is given (its width counted in columns), else
+// with control characters as '?' and one column a byte.
+std::string ListEntry(const lzh::Entry& entry, bool fullPath,
+                      std::string (*filter)(std::string_view, size_t*) = nullptr);
 // The closing line and the totals, dated with the archive file's own time.
 std::string ListClosing(const ListTotals& totals, uint32_t archiveDosDateTime);
 // What stands in place of the closing lines when no entry was listed.
 std::string ListNoFile();
 
-// packed/original in tenths of a percent, rounded to nearest: " 38.7%", "100.0%"; 0 for an
-// empty original.
+// packed/original in tenths of a percent, rounded to nearest: " 38.7%", "100.0%"; an empty
+// original is "100.0%" (nothing grew), or "999.9%" when it was packed into something.
 void AppendRatio(std::string& out, uint32_t packed, uint32_t original);
 // "YY-MM-DD HH:MM:SS" of an MS-DOS date and time, year and hour padded with a space.
 void AppendDateTime(std::string& out, uint32_t dosDateTime);

@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
   lzhtool::CommandLine line;
   std::string error;
   const bool hostPaths = lzhtool::UseHostPathsWithoutDriveMap();
-  lzhtool::ShowHostPaths(hostPaths);
   switch (lzhtool::ParseCommandLine(argc, argv, line, error)) {
     case lzhtool::ParseResult::kHelp:
       platform::WriteOut(kHelp);

@@ -7,22 +7,25 @@
 namespace lzhtool {
 namespace {
 
-bool hostPathsShown = false;
+NameFilter terminalNames = nullptr;
 
 std::string Shown(std::string_view name) {
-  std::string out = Printable(name);
-  if (hostPathsShown) {
-    for (char& c : out) {
-      if (c == '\\') c = '/';
-    }
+  if (terminalNames == nullptr) return Printable(name);
+  std::string out = terminalNames(name, nullptr);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
   }
   return out;
 }
 
 }  // namespace
 
-void ShowHostPaths(bool on) {
-  hostPathsShown = on;
+void ShowNamesThrough(NameFilter filter) {
+  terminalNames = filter;
+}
+
+NameFilter TerminalNames() {
+  return terminalNames;
 }
 
 void Say(std::string_view a, std::string_view b, std::string_view c) {

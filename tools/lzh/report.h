@@ -18,8 +18,13 @@ struct Outcome {
   }
 };
 
-// With host paths, the '\' of the DOS paths built inside the archiver is shown as '/'.
-void ShowHostPaths(bool on);
+// How names reach the user. By default control characters are shown as '?' and every other byte
+// as it is (names are in the DOS code page). For host paths, set by FitToHostPaths, names go
+// through a filter for the host's terminal, and the '\' of the DOS paths built inside the
+// archiver is shown as '/'.
+using NameFilter = std::string (*)(std::string_view name, size_t* width);
+void ShowNamesThrough(NameFilter filter);
+NameFilter TerminalNames();  // nullptr by default
 
 // A line on standard output (CR LF, as on DOS); b is a name, shown as Complain shows it.
 void Say(std::string_view a, std::string_view b = {}, std::string_view c = {});

@@ -104,6 +104,30 @@ TEST_F(HostPaths, TheBaseDirectoryInEveryForm) {
   }
 }
 
+TEST_F(HostPaths, NamesReachTheTerminalWithControlCharactersVisible) {
+  WriteFile(dir_ / "odd.lzh", Archive({{"A\x1B[2J.TXT", "escape"},
+                                       {"B\xC2\x9B"
+                                        "31m.TXT",
+                                        "C1 control"},
+                                       {"C\x9B"
+                                        "31m.TXT",
+                                        "no UTF-8"},
+                                       {"\xC3\xA9t\xC3\xA9.txt", "accents"}}));
+  for (const char* command : {"l", "v", "t"}) {
+    const ToolRun run = Lzh({command, "odd.lzh"}, ".");
+    // t refuses the name with a C0 control character (on standard error), as e and x do.
+    const std::string all = run.out + run.err;
+    EXPECT_EQ(run.status, *command == 't' ? 1 : 0) << command << run.err;
+    EXPECT_EQ(all.find('\x1B'), std::string::npos) << command;
+    EXPECT_EQ(all.find('\x9B'), std::string::npos) << command;
+    EXPECT_NE(all.find("A?[2J.TXT"), std::string::npos) << command << all;
+    EXPECT_NE(run.out.find("B?31m.TXT"), std::string::npos) << command << run.out;
+    EXPECT_NE(run.out.find("C?31m.TXT"), std::string::npos) << command << run.out;
+    EXPECT_NE(run.out.find("\xC3\xA9t\xC3\xA9.txt"), std::string::npos) << command << run.out;
+  }
+  EXPECT_NE(Lzh({"t", "odd.lzh"}, ".").out.find("4 entries tested, 1 error"), std::string::npos);
+}
+
 TEST(DriveMapPaths, DotDotStopsAtTheRootOfTheDrive) {
   ScratchDir dir;
   WriteFile(dir / "A.LZH", Archive({{"F.TXT", "above the drive"}}));

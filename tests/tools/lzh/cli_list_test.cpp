@@ -71,7 +71,7 @@ TEST_F(ListFixture, FullPathsTwoLinesPerEntry) {
                          DataStatistics() +
                          "\r\n"
                          "APP/EMPTY\r\n"
-                         "                       0         0   0.0% 99-12-31 23:59:58 a--w "
+                         "                       0         0 100.0% 99-12-31 23:59:58 a--w "
                          "-lh0- 0000\r\n" +
                          kTotals);
   EXPECT_EQ(Lzh({"v", "FIX.LZH"}).out, run.out);
@@ -87,7 +87,7 @@ TEST_F(ListFixture, OneLinePerEntryMarksDirectories) {
                          "  DATA.BIN    " +
                          DataStatistics() +
                          "\r\n"
-                         "+ EMPTY                0         0   0.0% 99-12-31 23:59:58 a--w "
+                         "+ EMPTY                0         0 100.0% 99-12-31 23:59:58 a--w "
                          "-lh0- 0000\r\n" +
                          kTotals);
 }
@@ -97,7 +97,7 @@ TEST_F(ListFixture, NamesSelectWhatIsListed) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("SUBDIR/SUBDIR2/HELLO.TXT\r\n"), std::string::npos);
   EXPECT_EQ(run.out.find("DATA.BIN"), std::string::npos);
-  EXPECT_NE(run.out.find("     1 files          12        12 100.0%"), std::string::npos);
+  EXPECT_NE(run.out.find("     1 file           12        12 100.0%"), std::string::npos);
 }
 
 TEST(ListEmpty, NoEntriesGiveTheNoFileLineAndNoClosingLine) {

@@ -221,6 +221,11 @@ TEST_F(Safety, DamagedArchivesFailCleanly) {
       const ToolRun run = Lzh({command, "/m1", "C:\\DAMAGED"});
       EXPECT_EQ(run.status, damage.status) << damage.what << " (" << command << ")";
       EXPECT_FALSE(run.err.empty()) << damage.what;
+      // The test command's summary counts every fault, a damaged header too.
+      if (command == std::string("t")) {
+        EXPECT_EQ(run.out.find("no errors"), std::string::npos) << damage.what << run.out;
+        EXPECT_NE(run.out.find(" error"), std::string::npos) << damage.what << run.out;
+      }
       Files expected;
       if (command == std::string("x")) {
         for (const auto& [name, data] : damage.written)

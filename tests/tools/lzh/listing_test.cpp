@@ -1,5 +1,6 @@
 // The listing's exact form: the installer reads it by line and by column.
 #include "tools/lzh/listing.h"
+#include "tools/lzh/terminal_names.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(Listing, StatisticsColumns) {
       {1000, 387, DosTime(2002, 9, 21, 13, 5, 8), 0x20, true,
        "      1000       387  38.7%  2-09-21 13:05:08 a--w -lh5- 00AB"},
       {0, 0, DosTime(1980, 1, 1, 0, 0, 0), 0x00, true,
-       "         0         0   0.0% 80-01-01  0:00:00 ---w -lh5- 00AB"},
+       "         0         0 100.0% 80-01-01  0:00:00 ---w -lh5- 00AB"},
       {3, 1, DosTime(2107, 12, 31, 23, 59, 58), 0x27, false,
        "         3         1  33.3%  7-12-31 23:59:58 asho -lh5- ****"},
       {3, 2, DosTime(1999, 6, 15, 9, 30, 0), 0x21, true,
@@ -102,8 +103,8 @@ TEST(Listing, RatioRoundsToNearestTenthWithoutOverflow) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, 0, "  0.0%"},
-      {5, 0, "  0.0%"},
+      {0, 0, "100.0%"},  // an empty file: nothing grew
+      {5, 0, "999.9%"},
       {1, 2000, "  0.1%"},
       {1, 2001, "  0.0%"},
       {999, 1000, " 99.9%"},
@@ -129,6 +130,47 @@ TEST(Listing, ClosingLineAndTotals) {
   EXPECT_EQ(text,
             "--------------  --------  -------- ------ -------- --------\r\n"
             "     2 files      348288    324230  93.1%  2-09-22  1:18:24\r\n");
+}
+
+TEST(Listing, OneFileIsSingularAndTheColumnsStay) {
+  ListTotals totals;
+  totals.Add(MakeEntry("A", 0, 0, "-lh0-", 0, 0));
+  const std::string text = ListClosing(totals, DosTime(2002, 9, 22, 1, 18, 25));
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2),
+            "     1 file            0         0 100.0%  2-09-22  1:18:24\r\n");
+}
+
+TEST(Listing, ColumnsCountTerminalWidthThroughTheFilter) {
+  struct Case {
+    const char* name;
+    const char* shown;  // the name and its padding to 12 columns
+  };
+  const Case cases[] = {
+      {"ABC.TXT", "ABC.TXT     "},
+      {"\xC3\xA9T\xC3\xA9.TXT", "\xC3\xA9T\xC3\xA9.TXT     "},  // two 2-byte letters, 1 column each
+      {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", "\xE6\x97\xA5\xE6\x9C\xAC.TXT    "},  // two wide ones
+      {"E\xCC\x81.TXT", "E\xCC\x81.TXT       "},  // a combining accent takes no column
+      {"\x9B"
+       "31mX",
+       "?31mX       "},  // not UTF-8: shown as '?'
+      {"\xC2\x9B"
+       "31mX",
+       "?31mX       "},  // the C1 control CSI
+      {"A\tB", "A?B         "},
+  };
+  for (const Case& c : cases) {
+    lzh::Entry entry = kHello;
+    entry.path = c.name;
+    const std::string line = ListEntry(entry, false, &TerminalName);
+    EXPECT_EQ(line.substr(0, 2 + std::string_view(c.shown).size()), std::string("  ") + c.shown)
+        << c.shown;
+    EXPECT_EQ(line.substr(2 + std::string_view(c.shown).size(), 10), "        12") << c.shown;
+  }
+  // Without the filter (names in the DOS code page, as the installer reads them) a byte is a
+  // column and only control characters change.
+  lzh::Entry dos = kHello;
+  dos.path = "\x9B\x81.TXT";
+  EXPECT_EQ(ListEntry(dos, false).substr(0, 14), "  \x9B\x81.TXT      ");
 }
 
 TEST(Listing, TotalsStopAtTheLargestSize) {
