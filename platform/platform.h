@@ -45,6 +45,13 @@ int16_t LastError();
 void SetError(int16_t code);
 void ClearError();
 
+// How the last program that RunCommand ran ended: its exit code (0-255), or kBrokenOff when it
+// was stopped from outside (a signal; on DOS Ctrl-C or a critical error). 0 before any program
+// ran, and through a command interpreter that does not pass its program's code on.
+constexpr int16_t kBrokenOff = 256;
+int16_t ChildExit();
+void SetChildExit(int16_t status);
+
 // ---- Session ---------------------------------------------------------------------------------
 
 // Takes over the console for a full-screen run. On the host: raw mode, alternate screen, a
@@ -132,6 +139,11 @@ bool Rename(std::string_view from, std::string_view to);
 bool FileExists(std::string_view path);
 // Sets the file's modification time from an MS-DOS date and time (date in the high word).
 bool SetFileTime(File file, uint32_t dosDateTime);
+// A file named here is deleted when a signal (SIGINT, SIGTERM, SIGHUP) breaks the program off,
+// after the child program it waits for, if any, has been stopped; up to 8 files at a time,
+// until KeepOnBreak takes a name back. False when the name cannot be held. DOS: nothing is done.
+bool RemoveOnBreak(std::string_view path);
+void KeepOnBreak(std::string_view path);
 
 // ---- Drives and directories --------------------------------------------------------------------
 
@@ -151,8 +163,9 @@ int32_t FreeBytes(int drive);
 // ---- Programs ----------------------------------------------------------------------------------
 
 // Runs a command line of at most 124 characters to completion through the command interpreter
-// (COMSPEC with "/C", or the built-in one on the host), which performs ">" redirection. Its exit
-// status is not reported. Fails when the interpreter cannot be started or the line is too long.
+// (COMSPEC with "/C", or the built-in one on the host), which performs ">" redirection; how the
+// program ended is left in ChildExit(). Fails when the interpreter or the program cannot be
+// started or the line is too long.
 bool RunCommand(std::string_view line);
 // Starts the program in place of the running one; returns (false, with the error code) only
 // when it could not be started. A name without an extension gets ".EXE".

@@ -17,8 +17,8 @@ struct [[gnu::packed]] ExecBlock {
 };
 
 // Runs program with the command tail; false (error set) when EXEC refuses. exitCode gets the
-// child's return code (INT 21h, 4Dh).
-bool Exec(const char* program, std::string_view tail, uint8_t& exitCode) {
+// child's return code (INT 21h, 4Dh), or kBrokenOff when Ctrl-C or a critical error ended it.
+bool Exec(const char* program, std::string_view tail, int16_t& exitCode) {
   char commandTail[128];
   if (tail.size() > 126) return Failure(kIllegalFunction);
   commandTail[0] = static_cast<char>(tail.size());
@@ -41,7 +41,7 @@ bool Exec(const char* program, std::string_view tail, uint8_t& exitCode) {
   dos::Regs r;
   r.eax = 0x4D00;
   dos_impl::Dos(r);
-  exitCode = r.al();
+  exitCode = r.eax & 0xFF00 ? kBrokenOff : r.al();
   return true;
 }
 
@@ -69,8 +69,9 @@ bool RunCommand(std::string_view line) {
     std::memcpy(comspec, "\\COMMAND.COM", 13);
   std::string tail(" /C ");
   tail += line;
-  uint8_t code;
+  int16_t code = 0;
   bool ok = Exec(comspec, tail, code);
+  SetChildExit(code);
   Present();  // the child may have written to the screen; ours is the picture that counts
   return ok;
 }
@@ -95,9 +96,9 @@ bool StartProgram(std::string_view name) {
   CloseAll();
   dos_impl::FreeAllBlocks();
   dos_impl::DumpScreen(true);
-  uint8_t code = 0;
+  int16_t code = 0;
   if (!Exec(file.c_str(), "", code)) return false;
-  dos::Terminate(code);
+  dos::Terminate(static_cast<uint8_t>(code));
 }
 
 }  // namespace platform

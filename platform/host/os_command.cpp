@@ -280,6 +280,7 @@ bool RunBuiltIn(std::string_view line, const CommandContext& context) {
 namespace platform {
 
 bool RunCommand(std::string_view line) {
+  SetChildExit(0);
   if (host::Hooks().runCommand) return host::Hooks().runCommand(line);
   if (line.size() > host::kLongestLine) return host::Failure(kIllegalFunction);
   std::string comspec = GetEnv("COMSPEC");

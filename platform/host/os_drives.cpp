@@ -241,6 +241,9 @@ int32_t FreeBytes(int drive) {
   if (drive < 1 || drive > 26 || !table.drives[drive - 1].mapped) return 0;
   struct statvfs fs {};
   if (statvfs(table.drives[drive - 1].root.c_str(), &fs) != 0) return 0;
+  // A file system out of inodes takes no file whatever its free blocks: it is as full as a DOS
+  // disk with no free directory entry. (f_files is 0 where there is no such limit.)
+  if (fs.f_files != 0 && fs.f_favail == 0) return 0;
   // DOS reports large drives as 2 GB less one byte, so 32-bit sums of sizes cannot overflow.
   uint64_t bytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
   return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);

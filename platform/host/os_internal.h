@@ -114,11 +114,12 @@ struct ChildIo {
 };
 // The environment of a child: ours, with DOS_DRIVES set to the current map.
 std::vector<std::string> ChildEnvironment();
-// Starts the program and waits for it. Its exit status is of no interest to DOS callers.
+// Starts the program and waits for it; how it ended goes to SetChildExit.
 bool SpawnAndWait(const std::string& program, const std::vector<std::string>& args, ChildIo io);
 bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io,
            pid_t& pid);
-void WaitFor(pid_t pid);
+// Waits for the child to end: its exit code, or kBrokenOff when a signal ended it.
+int16_t WaitFor(pid_t pid);
 
 // The built-in command interpreter (used when COMSPEC is unset).
 struct CommandContext {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/os_break.h"
 #include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
@@ -108,12 +109,15 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, Chi
   return true;
 }
 
-void WaitFor(pid_t pid) {
+int16_t WaitFor(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t got;
+  while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
   // The child may have changed any directory this process has read.
   ForgetDirectories();
+  if (got < 0) return kBrokenOff;
+  return WIFEXITED(status) ? static_cast<int16_t>(WEXITSTATUS(status)) : kBrokenOff;
 }
 
 namespace {
@@ -162,11 +166,15 @@ bool SpawnAndWait(const std::string& program, const std::vector<std::string>& ar
   if (around) around(true);
   pid_t pid = -1;
   bool started = Spawn(program, args, io, pid);
+  if (started) runningChild = pid;  // a break stops it before the files of the run go
   int16_t code = LastError();
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   if (started && pipeEnds[0] >= 0) ForwardOutput(pipeEnds[0], pid, hooks.childOutput);
   if (pipeEnds[0] >= 0) close(pipeEnds[0]);
-  if (started) WaitFor(pid);
+  if (started) {
+    SetChildExit(WaitFor(pid));
+    runningChild = 0;
+  }
   if (around) around(false);
   hooks.outputForwarded = false;
   SetError(code);
