@@ -162,6 +162,12 @@ bool FileExists(std::string_view path) {
   return found;
 }
 
+// Ctrl-C on DOS ends the program through its own handler, which knows no files of ours.
+bool RemoveOnBreak(std::string_view) {
+  return true;
+}
+void KeepOnBreak(std::string_view) {}
+
 bool SetFileTime(File file, uint32_t dosDateTime) {
   Regs r;
   r.eax = 0x5701;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/host/device_error.h"
+#include "platform/host/os_break.h"
 #include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/term_state.h"
@@ -29,21 +30,14 @@ constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J
 constexpr char kRestoreModes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 termios savedModes, rawModes;
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction savedActions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 struct sigaction savedResize;
 
-void EmergencyRestore(int sig) {
-  if (consoleOpen) {
-    consoleOpen = 0;
-    int saved = errno;
-    (void)!write(STDOUT_FILENO, kRestoreModes, sizeof kRestoreModes - 1);
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-    errno = saved;
-  }
-  // The handler was reset on entry (SA_RESETHAND): the signal now ends the process as it
-  // would have without us, once this handler returns.
-  raise(sig);
+// Called by the break handler, after the child and the files of the run are dealt with.
+void EmergencyRestore() {
+  if (!consoleOpen) return;
+  consoleOpen = 0;
+  (void)!write(STDOUT_FILENO, kRestoreModes, sizeof kRestoreModes - 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
 }
 
 void OnResize(int) {
@@ -89,15 +83,8 @@ void Refuse(const std::string& why) {
 }
 
 void InstallHandlers() {
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-    struct sigaction action {};
-    action.sa_handler = EmergencyRestore;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(kFatalSignals[i], nullptr, &savedActions[i]);
-    // A signal ignored by whoever started us (nohup) stays ignored.
-    if (savedActions[i].sa_handler != SIG_IGN) sigaction(kFatalSignals[i], &action, nullptr);
-  }
+  breakRestore = EmergencyRestore;
+  CatchBreaks();
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   sigemptyset(&resize.sa_mask);
@@ -105,8 +92,6 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
-    sigaction(kFatalSignals[i], &savedActions[i], nullptr);
   sigaction(SIGWINCH, &savedResize, nullptr);
 }
 

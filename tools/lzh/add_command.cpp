@@ -348,7 +348,7 @@ bool WriteNewArchive(const CommandLine& line, lzh::Method method, FileSource* ol
   if (!platform::Close(out)) good = false;
   if (!good) {
     Complain(temp, "cannot write the new archive: " + LastErrorText());
-    platform::Delete(temp);
+    DiscardTemporary(temp);
     return false;
   }
   outcome.Raise(adder.outcome.status);

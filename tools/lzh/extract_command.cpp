@@ -222,7 +222,7 @@ void Extractor::Extract(const lzh::Entry& entry) {
     good = false;
   }
   if (!good) {
-    platform::Delete(temp);
+    DiscardTemporary(temp);
     return;
   }
   if (!quiet_) Say("Extracted ", target);

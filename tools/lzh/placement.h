@@ -13,8 +13,11 @@ namespace lzhtool {
 // The directory part of a DOS path, with its separator: "A\B\" of "A\B\C", "C:" of "C:X".
 std::string_view DirectoryOf(std::string_view dosPath);
 
-// Creates and opens an unused name beside finalPath ("~LZH0000.TMP" in its directory).
+// Creates and opens an unused name beside finalPath ("~LZH0000.TMP" in its directory). A signal
+// that breaks the program off deletes it, until RenameOver or DiscardTemporary.
 bool OpenTemporaryBeside(std::string_view finalPath, std::string& tempPath, platform::File& file);
+// Deletes the temporary.
+void DiscardTemporary(std::string_view temp);
 
 // Renames temp to final, replacing a file that stands under the final name.
 bool RenameOver(std::string_view temp, std::string_view final);

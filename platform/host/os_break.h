@@ -1,0 +1,16 @@
+// The handlers of the signals that break a program off, shared by the terminal console and the
+// command-line tools. Internal to platform/host.
+#pragma once
+
+#include <csignal>
+
+namespace platform::host {
+
+// Installs the handlers (once; a signal ignored at start stays ignored).
+void CatchBreaks();
+// Set by the terminal console: puts the terminal back, async-signal-safe; called last.
+extern void (*volatile breakRestore)();
+// The process id of the child being waited for, 0 when there is none.
+extern volatile sig_atomic_t runningChild;
+
+}  // namespace platform::host
