@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "installer/package_checks.h"
 #include "installer/package_layout.h"
 #include "installer/screens.h"
 #include "installer/state.h"
@@ -151,7 +152,9 @@ Step ReadConfiguration() {
   if (!platform::Length(PackageFile, length)) return Failed();
   if (!platform::CurrentDirectory(SourceDir)) return Failed();
   if (SourceDir.size() == 3) SourceDir.resize(2);
-  const Reading got = ReadConfigRecord(PackageFile, length);
+  Reading got = ReadConfigRecord(PackageFile, length);
+  // Nothing is written into the target from a package that does not match its check sums.
+  if (got == Reading::kRead) got = VerifyChecks(PackageFile, length);
   if (got == Reading::kFailed) return Failed();
   if (got == Reading::kDamaged) return DamagedPackage();
   platform::CloseAll();

@@ -2,6 +2,7 @@
 // into the target directory with the progress frames, then the archiver's listing.
 #include <string>
 
+#include "installer/archiver.h"
 #include "installer/configuration.h"
 #include "installer/package_layout.h"
 #include "installer/state.h"
@@ -51,7 +52,7 @@ Step ExtractPayload() {
   if (!platform::Open(PackageFileName, platform::Access::kRead, source) ||
       !platform::Length(source, fileLength))
     return Failed();
-  static const char* const kOutputs[] = {"\\~PACK1.LZH", "\\~LHA.EXE", "\\READTHIS.INS"};
+  GuardTemporaries();
   int32_t position = StubLength;
   for (int segment = 0; segment < 4; ++segment) {
     if (segment == 3 && position == fileLength) break;  // no read-me
@@ -64,14 +65,16 @@ Step ExtractPayload() {
       continue;
     }
     platform::File output = -1;
-    if (!platform::Open(TargetPath + kOutputs[segment - 1], platform::Access::kReplace, output))
-      return Failed();
+    const char* name = segment == 3 ? "\\READTHIS.INS" : kTemporaries[segment - 1];
+    if (!platform::Open(TargetPath + name, platform::Access::kReplace, output)) return Failed();
     if (segment == 3) ReadmePresent = 1;
     if (!CopySegment(source, output, length)) return Failed();
     position += length;
   }
   platform::CloseAll();
   if (!EnterDirectory(TargetPath)) return Failed();
-  if (!platform::RunCommand(kListCommand)) return Failed();
+  // Whether the listing is whole shows in the listing itself; only a stopped archiver is
+  // reported here.
+  if (!RunArchiver(kListCommand)) return Failed();
   return Step::kUnpackArchive;
 }

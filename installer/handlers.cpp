@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "installer/archiver.h"
 #include "installer/screens.h"
 #include "installer/state.h"
 #include "installer/steps.h"
@@ -31,6 +32,8 @@ constexpr CodeMessage kOwnMessages[] = {
     {platform::kDeviceFault, "- Write  Fault -"},
     {platform::kBadFileMode, "- Bad File Mode -"},
     {platform::kIllegalFunction, "- Illegal Function -"},  // also a command line too long
+    {kArchiverNotStarted, "- Archiver cannot start -"},
+    {kArchiverBrokenOff, "- Archiver stopped by a signal -"},
 };
 
 Step DriveProbeReport() {
@@ -67,11 +70,16 @@ Step TargetChangeReport(int16_t code) {
 
 Step DiskErrorReport(int16_t code) {
   OpenMessageBox();
-  ShowMessageLine(DiskErrorMessage(code, ProbeFlag));
+  // The name is cut to what the box holds beside the words around it.
+  ShowMessageLine(code == kEntryNotInstalled
+                      ? "- " + NotInstalled.substr(0, 30) + " not installed -"
+                      : DiskErrorMessage(code, ProbeFlag));
   Beep();
   WaitTicks(60);
   CloseMessageBox();
   platform::CloseAll();
+  // A run that did not get through leaves none of its temporary files in the target.
+  RemoveTemporaries(false);
   return Step::kTargetPrompt;
 }
 

@@ -18,14 +18,6 @@ ListingLine ReadListingLine(platform::File listing) {
   return ReadTextLine(listing) ? ListingLine::kName : ListingLine::kFailed;
 }
 
-ListingLine ReadNameLine(platform::File listing) {
-  const ListingLine got = ReadListingLine(listing);
-  if (got != ListingLine::kName) return got;
-  if (CurrentLine.compare(0, 6, "------") == 0) return ListingLine::kClosed;
-  if (Trim(CurrentLine) == "no file") return ListingLine::kNoFile;
-  return ListingLine::kName;
-}
-
 constexpr std::string_view kForbidden = "\\:*?\"<>|+,;=[]%&^";
 constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
 
@@ -39,6 +31,14 @@ bool DeviceName(std::string_view part) {
 
 }  // namespace
 
+ListingLine ReadNameLine(platform::File listing) {
+  const ListingLine got = ReadListingLine(listing);
+  if (got != ListingLine::kName) return got;
+  if (CurrentLine.compare(0, 6, "------") == 0) return ListingLine::kClosed;
+  if (Trim(CurrentLine) == "no file") return ListingLine::kNoFile;
+  return ListingLine::kName;
+}
+
 ListingLine FirstListingName(platform::File listing) {
   for (int i = 0; i < 5; ++i) {
     const ListingLine got = ReadListingLine(listing);
@@ -48,9 +48,27 @@ ListingLine FirstListingName(platform::File listing) {
 }
 
 ListingLine NextListingName(platform::File listing) {
-  const ListingLine got = ReadListingLine(listing);
+  int32_t size = 0;
+  const ListingLine got = ReadStatistics(listing, size);
   if (got != ListingLine::kName) return got;
   return ReadNameLine(listing);
+}
+
+ListingLine ReadStatistics(platform::File listing, int32_t& size) {
+  const ListingLine got = ReadListingLine(listing);
+  size = got == ListingLine::kName ? OriginalSize(CurrentLine) : -1;
+  return got;
+}
+
+int32_t OriginalSize(std::string_view line) {
+  size_t i = line.find_first_not_of(' ');
+  if (i == std::string_view::npos || line[i] < '0' || line[i] > '9') return -1;
+  int32_t size = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    if (size > (INT32_MAX - 9) / 10) return -1;
+    size = size * 10 + (line[i] - '0');
+  }
+  return size;
 }
 
 bool SafeEntryName(std::string_view name) {

@@ -26,6 +26,12 @@ enum class ListingLine : uint8_t {
 ListingLine FirstListingName(platform::File listing);
 // Skips the statistics line of the entry just read and reads the next name line.
 ListingLine NextListingName(platform::File listing);
+// The same in two halves: the statistics line of the entry just read, whose first figure, the
+// original size, goes to size (-1 when it has none); then the next name line.
+ListingLine ReadStatistics(platform::File listing, int32_t& size);
+ListingLine ReadNameLine(platform::File listing);
+// The first figure of a statistics line, -1 when it has none or one too large.
+int32_t OriginalSize(std::string_view line);
 
 // A name line that may go into a command line: a relative DOS path below the current
 // directory, "/" between its parts; no drive, no "." or ".." part, no device name, no

@@ -25,6 +25,7 @@ std::string SavedRectangle;
 int16_t ReadmePresent = 0;
 int16_t RetryFlag = 0;
 int16_t UnsafeEntries = 0;
+std::string NotInstalled;
 platform::Block CopyBlock = -1;
 
 int ExitCode = kExitInstalled;

@@ -40,6 +40,8 @@ extern int16_t ReadmePresent;
 extern int16_t RetryFlag;
 // Entries of the listing that were not installed because their names were unsafe.
 extern int16_t UnsafeEntries;
+// The file of the entry that the archiver failed to install.
+extern std::string NotInstalled;
 // The 10,000-byte copy block, allocated once.
 extern platform::Block CopyBlock;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/archiver.h"
 #include "installer/listing.h"
 #include "installer/screens.h"
 #include "installer/state.h"
@@ -93,26 +94,56 @@ void ReportUnsafe() {
   CloseMessageBox();
 }
 
+// A drive with less room than an operation needed is full, whatever the operation or the
+// archiver, which says only that it failed, made of it.
+bool TargetFull(int32_t needed) {
+  return FreeDiskBytes(UpperChar(TargetPath[0]) - 64) <= needed;
+}
+
+// The archiver's word, and the file it should have written, of the size the listing gives.
+bool Installed(const std::string& file, int32_t size) {
+  platform::File written = -1;
+  int32_t length = 0;
+  if (platform::ChildExit() != 0 || !platform::FileExists(file) ||
+      !platform::Open(file, platform::Access::kRead, written))
+    return false;
+  const bool measured = platform::Length(written, length);
+  platform::Close(written);
+  return measured && (size < 0 || length == size);
+}
+
 // Pass 2: one archiver run per entry, in the entry's own target directory.
 Step ExtractEntries(const ArchiveLayout& archive, ListingLine& end) {
   platform::File listing = -1;
   if (!EnterDirectory(TargetPath) || !platform::Open(kListing, platform::Access::kRead, listing))
     return Failed();
   UnsafeEntries = 0;
-  for (end = FirstListingName(listing); end == ListingLine::kName; end = NextListingName(listing)) {
+  for (end = FirstListingName(listing); end == ListingLine::kName; end = ReadNameLine(listing)) {
+    const bool safe = SafeEntryName(CurrentLine);
     const std::string name = Backslashed(CurrentLine);
     const size_t slash = name.rfind('\\');
     const std::string dir = MapBelowTarget(
         slash == std::string::npos ? std::string_view() : std::string_view(name).substr(0, slash),
         archive.rootCut);
     const std::string file = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    int32_t size = -1;
+    if ((end = ReadStatistics(listing, size)) != ListingLine::kName) break;
     Blank(14, 21, 50, FieldAttr);
     PrintAt(14, 21, (dir + "\\" + file).substr(0, 50), FieldAttr);
-    if (!SafeEntryName(CurrentLine)) {
+    if (!safe) {
       ReportUnsafe();
       continue;
     }
-    if (!ChangeInto(dir) || !platform::RunCommand(ExtractCommand(name))) return Failed();
+    if (!ChangeInto(dir)) {
+      if (TargetFull(0)) platform::SetError(platform::kDiskFull);
+      return Failed();
+    }
+    if (!RunArchiver(ExtractCommand(name))) return Failed();
+    if (!Installed(file, size)) {
+      NotInstalled = file;
+      platform::SetError(TargetFull(size) ? int16_t{platform::kDiskFull} : kEntryNotInstalled);
+      return Failed();
+    }
   }
   if (end == ListingLine::kFailed) return Failed();
   return Step::kCompletion;
@@ -126,11 +157,11 @@ bool SafeMarkerDir(std::string_view relative) {
   return SafeEntryName(name);
 }
 
-Step CleanUp() {
+// After a whole listing every temporary and marker must be there to be deleted; after one that
+// ended early the markers whose entries were never reached are passed over.
+Step CleanUp(bool whole) {
   platform::CloseAll();
-  if (!EnterDirectory(TargetPath)) return Failed();
-  for (const char* temporary : {"~PACK1.LZH", "~LHA.EXE", kListing})
-    if (!platform::Delete(temporary)) return Failed();
+  if (!EnterDirectory(TargetPath) || !RemoveTemporaries(true)) return Failed();
   const size_t cut = BasePath.size() == 3 ? 2 : BasePath.size();
   const std::string base = TargetPath.substr(0, TargetPath.size() == 3 ? 2 : TargetPath.size());
   for (int16_t i = 0; i < DirCount; ++i) {
@@ -138,8 +169,9 @@ Step CleanUp() {
     // Lines that do not lie below BasePath would point the delete outside the target.
     if (UpperCase(dir).compare(0, BasePath.size(), BasePath) != 0) continue;
     const std::string relative = dir.substr(std::min(cut, dir.size()));
-    if (!SafeMarkerDir(relative)) continue;
-    if (!platform::Delete(base + relative + "\\~EMPTY.DIR")) return Failed();
+    const std::string marker = base + relative + "\\~EMPTY.DIR";
+    if (!SafeMarkerDir(relative) || (!whole && !platform::FileExists(marker))) continue;
+    if (!platform::Delete(marker)) return Failed();
   }
   return Step::kGoOn;
 }
@@ -169,7 +201,7 @@ Step UnpackArchive() {
   ListingLine end = collected;
   const Step extracted = ExtractEntries(archive, end);
   if (extracted != Step::kCompletion) return extracted;
-  const Step cleaned = CleanUp();
+  const Step cleaned = CleanUp(end == ListingLine::kClosed);
   if (cleaned != Step::kGoOn) return cleaned;
   return ListingNotice(end, archive.entries);
 }

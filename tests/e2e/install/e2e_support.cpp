@@ -1,6 +1,7 @@
 #include "tests/e2e/install/e2e_support.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,14 @@ Result Execute(const std::vector<std::string>& argv, const std::vector<std::stri
   result.output = ReadFile(name);
   unlink(name);
   return result;
+}
+
+Mounted::Mounted(const std::string& options) {
+  mounted_ = mount("tmpfs", dir_.path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+Mounted::~Mounted() {
+  if (mounted_) umount2(dir_.path.c_str(), MNT_DETACH);
 }
 
 void SmallProduct(const std::string& root) {

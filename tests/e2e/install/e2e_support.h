@@ -43,6 +43,21 @@ struct Outcome {
 Outcome RunPackage(const std::string& package, const std::string& drives, const std::string& keys,
                    const std::string& cwd, const std::string& free = "");
 
+// A small tmpfs mounted for the test (ok() false where mounting is not allowed).
+class Mounted {
+ public:
+  explicit Mounted(const std::string& options);
+  ~Mounted();
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool ok() const { return mounted_; }
+  const std::string& path() const { return dir_.path; }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
 // Files and directories of both trees, and the bytes of every file, are the same.
 testing::AssertionResult SameTree(const std::string& expected, const std::string& actual,
                                   const std::vector<std::string>& extra = {});

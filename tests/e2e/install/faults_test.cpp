@@ -1,7 +1,6 @@
 // Faults on real packages: read-only and full disks, damaged packages, an altered credit, Esc
 // at every prompt.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include "tests/e2e/install/e2e_support.h"
 
@@ -11,23 +10,6 @@ namespace {
 using testing_pkg::ReadFile;
 using testing_pkg::Tree;
 using testing_pkg::WriteFile;
-
-// A small tmpfs mounted for the test (skipped where mounting is not allowed).
-class Mounted {
- public:
-  Mounted(const std::string& options) {
-    mounted_ = mount("tmpfs", dir_.path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~Mounted() {
-    if (mounted_) umount2(dir_.path.c_str(), MNT_DETACH);
-  }
-  bool ok() const { return mounted_; }
-  const std::string& path() const { return dir_.path; }
-
- private:
-  TempDir dir_;
-  bool mounted_ = false;
-};
 
 class Faults : public testing::Test {
  protected:
@@ -59,6 +41,7 @@ TEST_F(Faults, ADiskThatFillsWhileCopyingIsReportedAndAGoodOneThenInstalls) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(run.Showed("-  Disk  Full  -"));
   EXPECT_TRUE(SameTree(product_.path, c_ / "ZAM"));
+  EXPECT_TRUE(Tree(d.path()).empty()) << "the temporaries written so far are gone again";
 }
 
 TEST_F(Faults, AFullDiskFailsTheSpaceCheckAndEndsWithNothingWritten) {
@@ -101,6 +84,60 @@ TEST_F(Faults, ADamagedPackageIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(run.Showed("INSTALLATION PROGRAM")) << bytes.size();
     EXPECT_EQ(Tree(c.path), std::vector<std::string>{"ZAMTROVE.EXE"});
   }
+}
+
+int32_t GetLe32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return static_cast<int32_t>(value);
+}
+
+// One byte changed in each part that the record's check sums cover, and the read-me cut off:
+// every length still fits, only the sums tell.
+TEST_F(Faults, APackageThatDoesNotMatchItsCheckSumsIsDamaged) {
+  TempDir scratch;
+  WriteFile(scratch / "README", "Read me first.\r\n");
+  ASSERT_EQ(BuildPackage(product_.path, scratch / "ZAMTROVE.EXE", {"--readme", scratch / "README"})
+                .status,
+            0);
+  const std::string good = ReadFile(scratch / "ZAMTROVE.EXE");
+  const size_t stub = ReadFile(ZP_STUB_HEADLESS).size();
+  const size_t record = stub + 4;
+  const size_t archive = record + static_cast<size_t>(GetLe32(good, stub)) + 4;
+  const size_t archiver = archive + static_cast<size_t>(GetLe32(good, archive - 4)) + 4;
+  const size_t readme = archiver + static_cast<size_t>(GetLe32(good, archiver - 4)) + 4;
+  ASSERT_EQ(readme + 16, good.size());
+  const size_t text = good.find("Press any key to exit install.");
+  ASSERT_LT(text, stub);
+  struct Case {
+    const char* what;
+    size_t at;
+  } cases[] = {{"stub", text + 6},
+               {"record", record + 3},
+               {"archiver", archiver + 100},
+               {"read-me", readme + 2}};
+  std::vector<std::pair<std::string, std::string>> damaged;
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    bytes[c.at] ^= 0x01;
+    damaged.emplace_back(c.what, bytes);
+  }
+  damaged.emplace_back("read-me cut off", good.substr(0, readme - 4));
+  for (const auto& [what, bytes] : damaged) {
+    TempDir c;
+    WriteFile(c / "ZAMTROVE.EXE", bytes);
+    chmod((c / "ZAMTROVE.EXE").c_str(), 0755);
+    const Outcome run = RunPackage(c / "ZAMTROVE.EXE", "C=" + c.path, "<Enter>", c.path);
+    EXPECT_EQ(run.status, 1) << what << run.errors;
+    EXPECT_TRUE(run.Showed("The package file is damaged !")) << what;
+    EXPECT_EQ(Tree(c.path), std::vector<std::string>{"ZAMTROVE.EXE"}) << what;
+  }
+  // The same package unchanged installs.
+  WriteFile(c_ / "ZAMTROVE.EXE", good);
+  const Outcome run = RunPackage(c_ / "ZAMTROVE.EXE", "C=" + c_.path,
+                                 "<Enter>y<Wait:5><Esc><Wait:5><Enter>", c_.path);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(SameTree(product_.path, c_ / "ZAM", {"READTHIS.INS"}));
 }
 
 TEST_F(Faults, AnAlteredCreditLineStopsTheInstaller) {

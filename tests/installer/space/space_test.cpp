@@ -54,7 +54,9 @@ TEST_F(DiskSpace, RequiredEqualToAvailablePasses) {
   headless::PushKey(headless::kEsc, 100);
   const headless::RunResult run = Run();
   EXPECT_EQ(Find(run, "Insufficient Disk Space"), nullptr);
-  EXPECT_TRUE(Exists(drive_ / "ZAM/~PACK1.LZH")) << "the extraction followed";
+  // The extraction followed; what it wrote is gone again once the listing was found missing.
+  EXPECT_EQ(run.events.commands, std::vector<std::string>{"~LHA l /x1 ~PACK1.LZH > ~files.lst"});
+  EXPECT_FALSE(Exists(drive_ / "ZAM/~PACK1.LZH"));
 }
 
 TEST_F(DiskSpace, ADriveWithNothingFreeSkipsTheProbe) {
@@ -75,10 +77,9 @@ TEST_F(DiskSpace, APreExistingProbeFileSurvivesAndNoProbeIsLeft) {
   TypeLine("C:\\ZAM");
   headless::PushKey(headless::kEsc, 100);
   const headless::RunResult run = Run();
-  EXPECT_TRUE(Exists(drive_ / "ZAM/~PACK1.LZH"));
+  EXPECT_EQ(run.events.commands.size(), 1u) << "the extraction followed";
   EXPECT_EQ(ReadFile(drive_ / "ZAM/TST.FIL"), "the user's own");
-  for (const std::string& name : Tree(drive_ / "ZAM"))
-    EXPECT_TRUE(name == "TST.FIL" || name[0] == '~') << name << " left behind";
+  EXPECT_EQ(Tree(drive_ / "ZAM"), std::vector<std::string>{"TST.FIL"}) << "no probe left behind";
 }
 
 }  // namespace

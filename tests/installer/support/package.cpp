@@ -14,6 +14,7 @@
 #include "installer/package_layout.h"
 #include "installer/patch_record.h"
 #include "installer/steps.h"
+#include "lzh/crc16.h"
 #include "screen/scramble.h"
 
 namespace testing_pkg {
@@ -73,8 +74,11 @@ void Walk(const std::string& root, const std::string& prefix, std::vector<std::s
   closedir(dir);
 }
 
-std::string Statistics() {
-  return "                      12        12 100.0% 10-01-01  0:00:00 a--w -lh0- 9778";
+// The original size right-aligned in the listing's column, as lzh writes it.
+std::string Statistics(size_t original) {
+  std::string size = std::to_string(original);
+  return std::string(22 - size.size(), ' ') + size +
+         "        12 100.0% 10-01-01  0:00:00 a--w -lh0- 9778";
 }
 
 }  // namespace
@@ -95,6 +99,23 @@ std::string Package::Record() const {
   PutLe16(record, static_cast<int16_t>(dirList.size()));
   for (const std::string& line : dirList) record += line + "\r\n";
   for (int32_t size : sizes) PutLe32(record, size);
+  // The check sums as the builder sets them, each over a segment with its length field but the
+  // stub's and the record's own.
+  auto check = [](std::string_view bytes, bool withLength) {
+    std::string counted;
+    if (withLength) PutLe32(counted, static_cast<int32_t>(bytes.size()));
+    counted += bytes;
+    return static_cast<int16_t>(
+        lzh::Crc16(0xFFFF, reinterpret_cast<const uint8_t*>(counted.data()), counted.size()));
+  };
+  const auto Set16 = [&record](size_t at, int16_t value) {
+    record[at] = static_cast<char>(value & 0xFF);
+    record[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+  };
+  Set16(layout::kSpareWord1, check(stub, false));
+  Set16(layout::kSpareLong, check(archiver, true));
+  Set16(layout::kSpareLong + 2, readme ? check(*readme, true) : 0);
+  Set16(layout::kSpareWord2, check(record, false));
   return record;
 }
 
@@ -172,7 +193,9 @@ std::string Listing(const std::vector<std::string>& names) {
   text += "  Name          Original    Packed  Ratio   Date     Time   Attr Type  CRC\r\n";
   text += "--------------  --------  -------- ------ -------- -------- ---- ----- ----\r\n";
   if (names.empty()) return text + "    no file\r\n";
-  for (const std::string& name : names) text += name + "\r\n" + Statistics() + "\r\n";
+  // The size of what the stand-in archiver writes: "extracted " and the name with backslashes.
+  for (const std::string& name : names)
+    text += name + "\r\n" + Statistics(10 + name.size()) + "\r\n";
   text += "--------------  --------  -------- ------ -------- --------\r\n";
   text += "    " + std::to_string(names.size()) +
           " files         12        12 100.0% 10-01-01  0:00:00\r\n";
@@ -186,6 +209,14 @@ std::string FakeArchiver(const std::string& listingPath, const std::string& logP
   script += "  l) cat '" + listingPath + "'; cp ~PACK1.LZH '" + logPath + ".pack'; cp ~LHA.EXE '" +
             logPath + ".lha' ;;\n";
   script += "  e) name=$(printf '%s' \"$4\" | sed 's/.*\\\\//')\n";
+  script += "     fault=$(N=\"$4\" awk '$2 == ENVIRON[\"N\"] { print $1 }' '" + logPath +
+            ".faults' 2>/dev/null)\n";
+  script += "     case \"$fault\" in\n";
+  script += "       fail) exit 1 ;;\n";
+  script += "       vanish) exit 0 ;;\n";
+  script += "       kill) kill -KILL $$ ;;\n";
+  script += "       short) printf 'cut' > \"$name\"; exit 0 ;;\n";
+  script += "     esac\n";
   script += "     printf 'extracted %s' \"$4\" > \"$name\" ;;\n";
   script += "esac\n";
   return script;

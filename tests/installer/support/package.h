@@ -63,7 +63,9 @@ std::string Listing(const std::vector<std::string>& names);
 // A stand-in archiver, a shell script: "l" prints the listing file and copies ~PACK1.LZH and
 // ~LHA.EXE as it finds them to logPath + ".pack" and ".lha"; "e" creates the named
 // entry's file in the current directory holding "extracted <name>"; every run appends
-// "<current directory>|<arguments>" to the log.
+// "<current directory>|<arguments>" to the log. Lines "FAULT NAME" in logPath + ".faults" make
+// "e" of that name (with backslashes) fail instead: fail (exit 1, nothing written), vanish
+// (exit 0, nothing written), kill (killed by a signal), short (exit 0, a shorter file).
 std::string FakeArchiver(const std::string& listingPath, const std::string& logPath);
 
 // Runs the installer on the headless machine as the test has set it up (drives, keys).

@@ -134,7 +134,10 @@ TEST_F(Unpacking, AnArchiveWithoutEntriesInstallsNothingAndCleansUp) {
 }
 
 TEST_F(Unpacking, AListingCutShortIsReportedAfterTheCleanUpAndLeadsBackToTheTarget) {
-  UseFakeArchiver({"SRC/A.TXT", "SRC/B.TXT"});
+  // The marker's entry comes after the cut: it is never extracted, and its deletion must not
+  // take the place of the notice.
+  package_.dirList = {"C:\\SRC\\E"};
+  UseFakeArchiver({"SRC/A.TXT", "SRC/B.TXT", "SRC/E/~EMPTY.DIR"});
   std::string listing = ReadFile(scratch_ / "listing");
   listing.resize(listing.find("SRC/B.TXT") + 4);
   WriteFile(scratch_ / "listing", listing);
@@ -144,9 +147,58 @@ TEST_F(Unpacking, AListingCutShortIsReportedAfterTheCleanUpAndLeadsBackToTheTarg
   headless::PushKey(headless::kEsc, 1);
   const headless::RunResult run = Run();
   EXPECT_NE(Find(run, "Archive listing incomplete - not all installed !"), nullptr);
+  for (const char* other : {"- File Not Found -", "- Invalid Path -"})
+    EXPECT_EQ(Find(run, other), nullptr) << other;
   EXPECT_EQ(Find(run, "IS NOW INSTALLED"), nullptr);
   EXPECT_EQ(run.status, kExitLeft) << "back at the field";
   EXPECT_EQ(Tree(drive_ / "APP"), std::vector<std::string>{"A.TXT"});
+}
+
+struct ArchiverFault {
+  const char* fault;  // what the stand-in archiver does with SRC\B.TXT
+  const char* report;
+  std::vector<std::string> left;  // in the target afterwards
+};
+
+class UnpackingFault : public Unpacking, public testing::WithParamInterface<ArchiverFault> {};
+
+// The first entry is installed, the second fails, the third is never tried; the report names
+// what went wrong, the temporaries go, and the run is back at the target field, not done.
+TEST_P(UnpackingFault, IsReportedTheTemporariesGoAndTheRunDoesNotClaimSuccess) {
+  UseFakeArchiver({"SRC/A.TXT", "SRC/B.TXT", "SRC/C.TXT"});
+  WriteFile(scratch_ / "log.faults", std::string(GetParam().fault) + " SRC\\B.TXT\n");
+  TypeLine("C:\\APP");
+  headless::PushKey(headless::Ascii('y'), 1);
+  headless::PushKey(headless::kEsc, 100);
+  const headless::RunResult run = Run();
+  const headless::Snapshot* report = Find(run, GetParam().report);
+  ASSERT_NE(report, nullptr) << GetParam().fault;
+  EXPECT_TRUE(ShowsRounded(*report, 21, GetParam().report, kColour.alert));
+  EXPECT_TRUE(FrameAt(*report, 20, 15, 22, 65, kColour.alert));
+  EXPECT_EQ(Find(run, "IS NOW INSTALLED"), nullptr);
+  EXPECT_EQ(run.status, kExitLeft);
+  EXPECT_EQ(Tree(drive_ / "APP"), GetParam().left) << GetParam().fault;
+  EXPECT_EQ(ArchiverLog().size(), 3u) << "the listing, A and B";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archiver, UnpackingFault,
+    testing::Values(ArchiverFault{"fail", "- B.TXT not installed -", {"A.TXT"}},
+                    ArchiverFault{"vanish", "- B.TXT not installed -", {"A.TXT"}},
+                    // What the archiver wrote is its own; the size tells it is wrong.
+                    ArchiverFault{"short", "- B.TXT not installed -", {"A.TXT", "B.TXT"}},
+                    ArchiverFault{"kill", "- Archiver stopped by a signal -", {"A.TXT"}}),
+    [](const auto& param) { return std::string(param.param.fault); });
+
+TEST_F(Unpacking, AnArchiverThatCannotStartIsReportedAsSuch) {
+  package_.archiver = "text, not a program";
+  TypeLine("C:\\APP");
+  headless::PushKey(headless::Ascii('y'), 1);
+  headless::PushKey(headless::kEsc, 100);
+  const headless::RunResult run = Run();
+  EXPECT_NE(Find(run, "- Archiver cannot start -"), nullptr);
+  EXPECT_EQ(run.status, kExitLeft);
+  EXPECT_TRUE(Tree(drive_ / "APP").empty()) << "no temporary stays";
 }
 
 TEST_F(Unpacking, ACommandLongerThan124CharactersIsNotRunAndIsReported) {
