@@ -8,7 +8,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "installer/package_layout.h"
 #include "tools/mkpackage/files.h"
+#include "tools/mkpackage/record.h"
 
 namespace mkpackage {
 namespace fs = std::filesystem;
@@ -98,7 +100,21 @@ fs::path PlacePackage(const std::string& package, const PackageView& view, const
     CopyRange(file, 0, file.Size(), out);
   } else {
     const std::string program = ReadWholeFile(archiver);
-    CopyRange(file, 0, view.archiver.lengthAt, out);
+    // The record carries the archiver's check sum, and its own over that: both follow the
+    // archiver put in.
+    std::string config = view.configBytes;
+    std::string counted(4, '\0');
+    for (int i = 0; i < 4; ++i) counted[i] = static_cast<char>(program.size() >> (8 * i));
+    counted += program;
+    const auto put16 = [&config](size_t at, uint16_t value) {
+      config[at] = static_cast<char>(value & 0xFF);
+      config[at + 1] = static_cast<char>(value >> 8);
+    };
+    put16(layout::kSpareLong, SegmentCheck(kCheckStart, counted.data(), counted.size()));
+    put16(layout::kSpareWord2, RecordCheck(config));
+    CopyRange(file, 0, view.config.offset, out);
+    out.Write(config);
+    CopyRange(file, view.archive.lengthAt, view.archiver.lengthAt - view.archive.lengthAt, out);
     out.Write32(static_cast<int32_t>(program.size()));
     out.Write(program);
     const uint64_t rest = view.archiver.offset + view.archiver.length;
