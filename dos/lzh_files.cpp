@@ -1,7 +1,7 @@
 // The archiver's directory walk and file dates on DOS: find-first/find-next (INT 21h, 4Eh/4Fh)
 // with a disk transfer area of our own, and the date from the open file (5700h). DOS has no
 // symbolic links.
-#include "dos/runtime/dos.h"
+#include "platform/dos/runtime/dos.h"
 #include "platform/platform.h"
 #include "tools/lzh/host_files.h"
 #include "tools/lzh/report.h"

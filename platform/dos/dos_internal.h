@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dos/runtime/dos.h"
+#include "platform/dos/runtime/dos.h"
 #include "platform/platform.h"
 
 namespace platform::dos_impl {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The core has to build for real-mode DOS: no operating-system headers and none of the
-# heavy standard headers that the DOS runtime does not provide.
+# heavy standard headers that the DOS runtime does not provide. And every include runs down
+# the layers.
 set -u
 root=$1
 bad='iostream|fstream|sstream|filesystem|thread|chrono|regex|map|unordered_map|set|cctype|cstdio|stdio\.h|unistd\.h|fcntl\.h|termios\.h|sys/.*|windows\.h|dos\.h|signal\.h|csignal|cmath'
@@ -16,5 +17,21 @@ for dir in installer screen lzh; do
     echo "construct the DOS runtime cannot carry:"; echo "$hits"; status=1
   fi
 done
+# The layers' own headers, each including only downwards: installer -> screen ->
+# platform/platform.h; lzh stands alone; a platform includes nothing above it (the DOS runtime
+# lies inside platform/dos).
+layer_rule() {  # dir, allowed quoted-include pattern
+  [ -d "$root/$1" ] || return 0
+  local hits
+  hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/$1" |
+         grep -vE "#[[:space:]]*include[[:space:]]*\"($2)\"" || true)
+  if [ -n "$hits" ]; then
+    echo "include against the layering in $1/:"; echo "$hits"; status=1
+  fi
+}
+layer_rule installer 'installer/[^"]*|screen/[^"]*|platform/platform\.h'
+layer_rule screen 'screen/[^"]*|platform/platform\.h'
+layer_rule lzh 'lzh/[^"]*'
+layer_rule platform 'platform/[^"]*'
 [ $status -eq 0 ] && echo "core includes clean"
 exit $status

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "dos/runtime/dos.h"
+#include "platform/dos/runtime/dos.h"
 
 extern "C" {
 extern char __heap_start[];

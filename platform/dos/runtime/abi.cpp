@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos/runtime/dos.h"
+#include "platform/dos/runtime/dos.h"
 
 extern "C" {
 void* __dso_handle = nullptr;

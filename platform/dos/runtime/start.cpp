@@ -1,5 +1,5 @@
 // C++ start-up: heap, static constructors, the command tail split into argv, then main.
-#include "dos/runtime/dos.h"
+#include "platform/dos/runtime/dos.h"
 
 int main(int argc, char** argv);
 
