@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "screens")
       return mkpackage::Screens({args.begin() + 1, args.end()}, "/proc/self/exe");
+    if (!args.empty() && args[0] == "try") return mkpackage::Try({args.begin() + 1, args.end()});
     return mkpackage::Build(args, "/proc/self/exe");
   } catch (const mkpackage::Failure& failure) {
     std::fprintf(stderr, "mkpackage: %s\n", mkpackage::Visible(failure.what()).c_str());

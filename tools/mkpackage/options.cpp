@@ -249,6 +249,8 @@ std::string HelpText() {
       "  mkpackage verify PACKAGE     every length, the record, every check sum and CRC\n"
       "  mkpackage screens PACKAGE -o DIR [--font FILE]\n"
       "                               a PNG picture of each screen along the main path\n"
+      "  mkpackage try PACKAGE [--keep DIR]\n"
+      "                               run it on a drive C of its own (DOS: in DOSBox)\n"
       "\n"
       "Every file and directory below PRODUCT_DIR is packaged, below one common\n"
       "directory; names must be DOS 8.3 names (upper-cased), at most 8,191 files.\n"

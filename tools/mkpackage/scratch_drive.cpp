@@ -34,6 +34,8 @@ bool DosArchiver(const InputFile& file, const PackageView& view) {
 ScratchDrive::ScratchDrive(const fs::path& keep) {
   std::error_code error;
   if (!keep.empty()) {
+    if (fs::exists(keep, error) && !fs::is_directory(keep, error))
+      throw Failure(keep.string() + ": not a directory");
     fs::create_directories(keep, error);
     if (error) throw Failure(keep.string() + ": cannot be created (" + error.message() + ")");
     if (!fs::is_empty(keep, error))
@@ -42,14 +44,7 @@ ScratchDrive::ScratchDrive(const fs::path& keep) {
     kept_ = true;
     return;
   }
-  const fs::path base = fs::temp_directory_path(error);
-  std::string pattern = ((error ? fs::path("/tmp") : base) / "mkpackage-drive.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw Failure(pattern + ": cannot be created (" + std::strerror(errno) + ")");
-  temporary_ = pattern;
-  root_ = temporary_ / "C";
-  fs::create_directory(root_, error);
-  if (error) throw Failure(root_.string() + ": cannot be created (" + error.message() + ")");
+  root_ = Sibling('C');
 }
 
 ScratchDrive::~ScratchDrive() {
@@ -57,8 +52,8 @@ ScratchDrive::~ScratchDrive() {
   if (!temporary_.empty()) fs::remove_all(temporary_, error);
 }
 
-fs::path ScratchDrive::Sibling(char letter) {
-  // A kept drive gets its siblings in a temporary place all the same: only drive C is kept.
+fs::path ScratchDrive::Beside(const std::string& name) {
+  // A kept drive has its neighbours in a temporary place all the same: only drive C is kept.
   if (temporary_.empty()) {
     std::error_code error;
     std::string pattern = (fs::temp_directory_path(error) / "mkpackage-drive.XXXXXX").string();
@@ -66,7 +61,11 @@ fs::path ScratchDrive::Sibling(char letter) {
       throw Failure(pattern + ": cannot be created (" + std::strerror(errno) + ")");
     temporary_ = pattern;
   }
-  const fs::path dir = temporary_ / std::string(1, letter);
+  return temporary_ / name;
+}
+
+fs::path ScratchDrive::Sibling(char letter) {
+  const fs::path dir = Beside(std::string(1, letter));
   std::error_code error;
   fs::create_directory(dir, error);
   if (error) throw Failure(dir.string() + ": cannot be created (" + error.message() + ")");

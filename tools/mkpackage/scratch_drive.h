@@ -32,6 +32,8 @@ class ScratchDrive {
   // A second drive beside this one (for a package whose default directory is on another drive),
   // removed with it.
   std::filesystem::path Sibling(char letter);
+  // A path outside every drive, for files the run needs beside them; removed with the drive.
+  std::filesystem::path Beside(const std::string& name);
 
  private:
   std::filesystem::path root_, temporary_;
