@@ -11,6 +11,7 @@
 
 #include "platform/host/os_internal.h"
 #include "platform/platform.h"
+#include "tools/lzh/names.h"
 #include "tools/lzh/report.h"
 #include "tools/lzh/terminal_names.h"
 #include "tools/lzh/text.h"
@@ -38,6 +39,23 @@ bool HostPath(std::string_view dosPath, std::string& host) {
   return true;
 }
 
+// The names in a host directory (without "." and ".."), in the order of their stored
+// (upper-case) names, whatever order the host lists them in.
+bool ListDirectory(const std::string& host, std::vector<std::string>& names) {
+  // <dirent.h> rather than <filesystem>: the latter brings locales and streams into a program
+  // that is meant to start fast.
+  DIR* directory = opendir(host.c_str());
+  if (directory == nullptr) return false;
+  while (const dirent* item = readdir(directory)) {
+    const std::string_view name = item->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(directory);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+  return true;
+}
+
 class Walker {
  public:
   Walker(bool withDirectories, std::vector<SourceFile>& out, int& skipped)
@@ -46,24 +64,12 @@ class Walker {
   // One directory: its files and subdirectories in name order, each subdirectory's contents
   // right after it.
   void Directory(const std::string& host, const std::string& dos, const std::string& stored) {
-    // <dirent.h> rather than <filesystem>: the latter brings locales and streams into a
-    // program that is meant to start fast.
-    DIR* directory = opendir(host.c_str());
-    if (directory == nullptr) {
+    std::vector<std::string> names;
+    if (!ListDirectory(host, names)) {
       Complain(dos, "cannot read the directory");
       ++skipped_;
       return;
     }
-    std::vector<std::string> names;
-    while (const dirent* item = readdir(directory)) {
-      const std::string_view name = item->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    closedir(directory);
-    // In the order of the stored (upper-case) names, whatever order the host lists them in.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return UpperCase(a) < UpperCase(b);
-    });
     const std::string prefix = host == "/" ? host : host + "/";
     for (const std::string& name : names) {
       Item(prefix + name, dos + "\\" + name, stored + UpperCase(name));
@@ -121,11 +127,43 @@ void FitToHostPaths(CommandLine& line) {
   }
 }
 
+// A path whose last part holds '*' or '?' (which the shell left alone, or which DOS never
+// expands): every name in its directory that the part matches, as DOS LHA takes it (case
+// ignored, "*.*" also for names without an extension). Names beginning with '.' match only a
+// part that begins with '.' too, as in a shell.
+bool CollectMatches(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
+                    int& skipped) {
+  const size_t cut = dosPath.find_last_of("\\/:");
+  const std::string_view directory =
+      cut == std::string_view::npos ? "" : dosPath.substr(0, cut + 1);
+  const std::string_view part = dosPath.substr(directory.size());
+  platform::host::DosPath resolved;
+  std::vector<std::string> names;
+  if (!platform::host::Resolve(directory, resolved) || !ListDirectory(resolved.host, names)) {
+    Complain(dosPath, "not found");
+    return false;
+  }
+  const NamePattern pattern(part, true);
+  bool any = false;
+  for (const std::string& name : names) {
+    if (name[0] == '.' && part[0] != '.') continue;
+    if (!pattern.Selects(name)) continue;
+    any = true;
+    if (!CollectSources(std::string(directory) + name, withDirectories, out, skipped)) ++skipped;
+  }
+  if (!any) Complain(dosPath, "no file matches");
+  return any;
+}
+
 bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
                     int& skipped) {
   platform::host::DosPath resolved;
   struct stat info {};
   if (!platform::host::Resolve(dosPath, resolved) || lstat(resolved.host.c_str(), &info) != 0) {
+    const std::string_view last = dosPath.substr(dosPath.find_last_of("\\/:") + 1);
+    if (last.find_first_of("*?") != std::string_view::npos) {
+      return CollectMatches(dosPath, withDirectories, out, skipped);
+    }
     Complain(dosPath, "not found");
     return false;
   }

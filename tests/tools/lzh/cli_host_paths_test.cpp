@@ -104,6 +104,36 @@ TEST_F(HostPaths, TheBaseDirectoryInEveryForm) {
   }
 }
 
+TEST_F(HostPaths, AddExpandsTheWildcardsTheShellLeft) {
+  WriteFile(dir_ / "src/B.TXT", "bee");
+  WriteFile(dir_ / "src/c.dat", "sea");
+  WriteFile(dir_ / "src/.hidden.txt", "hidden");
+  struct Case {
+    std::string pattern;
+    Files stored;  // what the archive then holds
+  };
+  const Case cases[] = {
+      {"src/*.txt", {{"A.TXT", "alpha"}, {"B.TXT", "bee"}}},
+      {"src/?.dat", {{"C.DAT", "sea"}}},
+      {Abs("src") + "/*",
+       {{"A.TXT", "alpha"}, {"B.TXT", "bee"}, {"C.DAT", "sea"}, {"DEEP/B.TXT", TextData(3000, 5)}}},
+      {"src/.*", {{".HIDDEN.TXT", "hidden"}}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "w.lzh");
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    const ToolRun run = Lzh({"a", "w.lzh", c.pattern}, ".");
+    ASSERT_EQ(run.status, 0) << c.pattern << run.err;
+    ASSERT_EQ(Lzh({"x", "../w.lzh"}, "out").status, 0) << c.pattern;
+    EXPECT_EQ(TreeContents(dir_ / "out"), c.stored) << c.pattern;
+  }
+  const ToolRun none = Lzh({"a", "none.lzh", "src/*.none"}, ".");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("src/*.none: no file matches"), std::string::npos) << none.err;
+  EXPECT_FALSE(fs::exists(dir_ / "none.lzh"));
+}
+
 TEST_F(HostPaths, NamesReachTheTerminalWithControlCharactersVisible) {
   WriteFile(dir_ / "odd.lzh", Archive({{"A\x1B[2J.TXT", "escape"},
                                        {"B\xC2\x9B"
