@@ -1,5 +1,6 @@
 // The archiver as the unpacking uses it: its runs, whose ends are examined, and the temporary
-// files that the extraction writes into the target and every way out of the unpacking removes.
+// files that the extraction writes into the target, with the archive's empty-directory markers,
+// which every way out of the unpacking removes.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,10 @@ extern const char* const kTemporaries[3];
 // one of the above, when it could not run or was stopped.
 bool RunArchiver(std::string_view line);
 
-// Names the temporaries for deletion should a signal break the installer off.
+// Names the temporaries, and the empty-directory markers that the archive brings (DirList), for
+// deletion should a signal break the installer off.
 void GuardTemporaries();
-// Deletes the temporaries in the target. Strict, after a complete unpacking: each must be there,
-// and false (error set) when one cannot be deleted. Otherwise whichever stand there are deleted
-// and what cannot be is passed over.
+// Deletes the temporaries and the markers. Strict, after a complete unpacking: each must be
+// there, and false (error set) when one cannot be deleted. Otherwise whichever stand there are
+// deleted and what cannot be is passed over.
 bool RemoveTemporaries(bool strict);

@@ -149,30 +149,11 @@ Step ExtractEntries(const ArchiveLayout& archive, ListingLine& end) {
   return Step::kCompletion;
 }
 
-bool SafeMarkerDir(std::string_view relative) {
-  if (relative.empty()) return true;
-  if (relative[0] != '\\') return false;
-  std::string name(relative.substr(1));
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return SafeEntryName(name);
-}
-
 // After a whole listing every temporary and marker must be there to be deleted; after one that
 // ended early the markers whose entries were never reached are passed over.
 Step CleanUp(bool whole) {
   platform::CloseAll();
-  if (!EnterDirectory(TargetPath) || !RemoveTemporaries(true)) return Failed();
-  const size_t cut = BasePath.size() == 3 ? 2 : BasePath.size();
-  const std::string base = TargetPath.substr(0, TargetPath.size() == 3 ? 2 : TargetPath.size());
-  for (int16_t i = 0; i < DirCount; ++i) {
-    const std::string& dir = DirList[static_cast<size_t>(i)];
-    // Lines that do not lie below BasePath would point the delete outside the target.
-    if (UpperCase(dir).compare(0, BasePath.size(), BasePath) != 0) continue;
-    const std::string relative = dir.substr(std::min(cut, dir.size()));
-    const std::string marker = base + relative + "\\~EMPTY.DIR";
-    if (!SafeMarkerDir(relative) || (!whole && !platform::FileExists(marker))) continue;
-    if (!platform::Delete(marker)) return Failed();
-  }
+  if (!EnterDirectory(TargetPath) || !RemoveTemporaries(whole)) return Failed();
   return Step::kGoOn;
 }
 

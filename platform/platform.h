@@ -140,8 +140,8 @@ bool FileExists(std::string_view path);
 // Sets the file's modification time from an MS-DOS date and time (date in the high word).
 bool SetFileTime(File file, uint32_t dosDateTime);
 // A file named here is deleted when a signal (SIGINT, SIGTERM, SIGHUP) breaks the program off,
-// after the child program it waits for, if any, has been stopped; up to 8 files at a time,
-// until KeepOnBreak takes a name back. False when the name cannot be held. DOS: nothing is done.
+// after the child program it waits for, if any, has been stopped; until KeepOnBreak takes the
+// name back. False when the name cannot be resolved. DOS: nothing is done.
 bool RemoveOnBreak(std::string_view path);
 void KeepOnBreak(std::string_view path);
 

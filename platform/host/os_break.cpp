@@ -2,7 +2,6 @@
 // behind: the child it waits for is stopped and waited for, the files it named are deleted, and
 // the console is put back, before the signal ends it as it would have ended it without us.
 // Everything in the handler is async-signal-safe: the paths are resolved when they are named.
-#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -22,12 +21,15 @@ volatile sig_atomic_t runningChild = 0;
 
 namespace {
 
-constexpr int kSlots = 8;
+// A list that only grows at its head, so that the handler always walks a whole one; a name
+// taken back leaves its node for the next name that fits.
 struct Slot {
   volatile sig_atomic_t used = 0;
-  char path[PATH_MAX];
+  Slot* next = nullptr;
+  size_t room = 0;
+  char* path = nullptr;
 };
-Slot slots[kSlots];
+Slot* volatile slots = nullptr;
 
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -55,8 +57,8 @@ void OnBreak(int sig) {
   const pid_t child = static_cast<pid_t>(runningChild);
   if (child > 0) StopChild(child);
   runningChild = 0;
-  for (Slot& slot : slots)
-    if (slot.used) unlink(slot.path);
+  for (Slot* slot = slots; slot != nullptr; slot = slot->next)
+    if (slot->used) unlink(slot->path);
   if (breakRestore) breakRestore();
   errno = saved;
   // The handler was reset on entry (SA_RESETHAND): the signal now ends the process as it would
@@ -97,20 +99,25 @@ namespace platform {
 bool RemoveOnBreak(std::string_view path) {
   host::CatchBreaks();
   const std::string host = host::HostPath(path);
-  if (host.empty() || host.size() >= PATH_MAX) return false;
-  for (host::Slot& slot : host::slots) {
-    if (slot.used) continue;
-    std::memcpy(slot.path, host.c_str(), host.size() + 1);
-    slot.used = 1;
-    return true;
+  if (host.empty()) return false;
+  host::Slot* slot = host::slots;
+  while (slot != nullptr && (slot->used || slot->room <= host.size())) slot = slot->next;
+  if (slot == nullptr) {
+    slot = new host::Slot;
+    slot->room = host.size() + 1;
+    slot->path = new char[slot->room];
+    slot->next = host::slots;
+    host::slots = slot;
   }
-  return false;
+  std::memcpy(slot->path, host.c_str(), host.size() + 1);
+  slot->used = 1;
+  return true;
 }
 
 void KeepOnBreak(std::string_view path) {
   const std::string host = host::HostPath(path);
-  for (host::Slot& slot : host::slots)
-    if (slot.used && host == slot.path) slot.used = 0;
+  for (host::Slot* slot = host::slots; slot != nullptr; slot = slot->next)
+    if (slot->used && host == slot->path) slot->used = 0;
 }
 
 }  // namespace platform

@@ -171,10 +171,12 @@ TEST_F(Terminal, EscAtTheTargetPromptPutsTheTerminalBack) {
   EXPECT_EQ(ReadFile(tmux.work() / "status"), "2\n");
 }
 
-TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBack) {
+// The archiver running at that moment is stopped first, so that neither its temporary file nor
+// the installer's (~PACK1.LZH, ~LHA.EXE, ~FILES.LST) stays in the target.
+TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBackAndLeavesNoTemporary) {
   TempDir product;
   LargeProduct(product.path);
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir c;
     ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
     Tmux tmux([&](const TempDir& work) { return Script(c, work); });
@@ -188,6 +190,8 @@ TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBack) {
     ASSERT_EQ(kill(installer, signal), 0);
     Restored(tmux);
     EXPECT_NE(ReadFile(tmux.work() / "status"), "0\n") << signal;
+    for (const std::string& name : testing_pkg::Tree(c / "ZAM"))
+      EXPECT_EQ(name.find('~'), std::string::npos) << name << " left by signal " << signal;
   }
 }
 
