@@ -80,12 +80,7 @@ BlockCoder::BlockCoder(const Shape& shape, BitWriter& out, uint32_t capacity)
     : shape_(shape),
       out_(out),
       symbols_(new Symbol[std::min(std::max(capacity, 1u), kMaxBlockSymbols)]),
-      capacity_(std::min(std::max(capacity, 1u), kMaxBlockSymbols)) {
-  // Until the first block is written the parser assumes plain bytes and mid-sized matches.
-  std::fill(cBits_, cBits_ + 256, 8);
-  for (int s = 256; s < kNc; ++s) cBits_[s] = static_cast<uint8_t>(s < 256 + 16 ? 7 : 10);
-  std::fill(pBits_, pBits_ + kMaxNp, 4);
-}
+      capacity_(std::min(std::max(capacity, 1u), kMaxBlockSymbols)) {}
 
 uint32_t BlockCoder::EstimateBits(uint32_t firstGranule, uint32_t endGranule) const {
   const uint16_t* from = &prefix_[firstGranule * kBins];
@@ -246,8 +241,6 @@ void BlockCoder::WriteBlock(uint32_t firstGranule, uint32_t endGranule) {
     }
   }
   run.Commit();
-  UpdateEstimates(cLen, pLen, usedC, usedP, cFreq, pFreq);
-  nextEstimate_ = kNoEstimate;
 }
 
 void BlockCoder::WriteTables(const uint8_t* cLen, const uint8_t* pLen, int usedC, int usedP,
@@ -306,43 +299,6 @@ void BlockCoder::WritePtLengths(const uint8_t* lengths, int count, unsigned coun
       while (i < n && i < 6 && lengths[i] == 0) ++i, ++zeros;
       out_.Put(zeros, 2);
     }
-  }
-}
-
-void BlockCoder::EstimateFromPending() {
-  // Until a block has been written the prices come from the codes of what has been parsed
-  // so far, at doubling intervals, so that a small member is not parsed with guesses.
-  nextEstimate_ = 2 * count_;
-  uint32_t cFreq[kNc] = {};
-  uint32_t pFreq[kMaxNp] = {};
-  for (uint32_t g = 0; g * kGranule < count_; ++g) {
-    const uint16_t* counts = &granuleCounts_[g * kBins];
-    for (int s = 0; s < kNc; ++s) cFreq[s] += counts[s];
-    for (int p = 0; p < shape_.np; ++p) pFreq[p] += counts[kNc + p];
-  }
-  uint8_t cLen[kNc];
-  uint8_t pLen[kMaxNp];
-  int usedC = BuildCodeLengths(cFreq, kNc, kMaxCodeLength, cLen);
-  int usedP = BuildCodeLengths(pFreq, shape_.np, kMaxCodeLength, pLen);
-  UpdateEstimates(cLen, pLen, usedC, usedP, cFreq, pFreq);
-}
-
-void BlockCoder::UpdateEstimates(const uint8_t* cLen, const uint8_t* pLen, int usedC, int usedP,
-                                 const uint32_t* cFreq, const uint32_t* pFreq) {
-  // A symbol the last block did not use is priced as a little longer than its longest code.
-  uint8_t longest = static_cast<uint8_t>(*std::max_element(cLen, cLen + kNc) + 2);
-  for (int s = 0; s < kNc; ++s) {
-    cBits_[s] = cLen[s] ? cLen[s] : longest;
-    if (usedC < 2) cBits_[s] = cFreq[s] ? 1 : 10;
-  }
-  uint32_t literals = 0;
-  uint32_t literalBits = 0;
-  for (int s = 0; s < 256; ++s) literals += cFreq[s], literalBits += cFreq[s] * cBits_[s];
-  averageLiteral_ = literals ? (literalBits + literals / 2) / literals : 8;
-  longest = static_cast<uint8_t>(*std::max_element(pLen, pLen + shape_.np) + 2);
-  for (int p = 0; p < shape_.np; ++p) {
-    pBits_[p] = pLen[p] ? pLen[p] : longest;
-    if (usedP < 2) pBits_[p] = pFreq[p] ? 1 : 5;
   }
 }
 

@@ -10,14 +10,14 @@
 namespace lzh {
 
 struct Entry {
-  char method[6] = "-lh0-";   // method ID, NUL-terminated
-  uint32_t packedSize = 0;    // compressed data bytes (extended headers not counted)
+  char method[6] = "-lh0-";  // method ID, NUL-terminated
+  uint32_t packedSize = 0;   // compressed data bytes (extended headers not counted)
   uint32_t originalSize = 0;
-  uint32_t dosDateTime = 0;   // MS-DOS time in the low word, date in the high word
-  uint8_t attribute = 0x20;   // MS-DOS attribute
+  uint32_t dosDateTime = 0;  // MS-DOS time in the low word, date in the high word
+  uint8_t attribute = 0x20;  // MS-DOS attribute
   uint8_t level = 1;
   uint8_t osId = 'M';
-  uint16_t crc = 0;           // CRC-16 of the original data
+  uint16_t crc = 0;  // CRC-16 of the original data
   bool hasCrc = true;
   // Stored path with '/' between components ("DIR/SUB/FILE.TXT"); a directory entry ends in '/'.
   std::string path;
@@ -29,11 +29,11 @@ struct Entry {
 
 enum class HeaderStatus {
   kOk,
-  kEnd,            // the end mark (a 0 byte) or the end of the data
-  kTruncated,      // the header runs past the end of the archive
-  kBadChecksum,    // level 0/1 checksum byte does not match
-  kBadHeaderCrc,   // extended header 0x00 does not match
-  kBadHeader,      // impossible sizes or levels
+  kEnd,           // the end mark (a 0 byte) or the end of the data
+  kTruncated,     // the header runs past the end of the archive
+  kBadChecksum,   // level 0/1 checksum byte does not match
+  kBadHeaderCrc,  // extended header 0x00 does not match
+  kBadHeader,     // impossible sizes or levels
   kReadError,
 };
 
