@@ -1,16 +1,20 @@
 // a, u, f, m and d: a new archive is written under a temporary name beside the old one (whose
 // entries it copies, except those being replaced or deleted) and renamed into place only when it
 // is complete; a failure leaves the old archive as it was. m deletes its sources only after that.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lzh/codec.h"
+#include "lzh/crc16.h"
 #include "lzh/header.h"
 #include "platform/platform.h"
 #include "tools/lzh/archive_io.h"
 #include "tools/lzh/archive_open.h"
 #include "tools/lzh/commands.h"
+#include "tools/lzh/encode_ahead.h"
 #include "tools/lzh/header_writer.h"
 #include "tools/lzh/host_files.h"
 #include "tools/lzh/names.h"
@@ -68,8 +72,12 @@ class Adder {
  public:
   Adder(const CommandLine& line, lzh::Method method, platform::File out)
       : line_(line), method_(method), out_(out) {}
-  // False on a fault that spoils the new archive (a write failed).
-  bool Add(Addition& addition);
+  // False on a fault that spoils the new archive (a write failed). ahead: the file's
+  // compressed form when it was made ahead, else null.
+  bool Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead);
+  // Reads the file and has it compressed ahead when it is one that is compressed and small
+  // enough; one that cannot be read is left to Add, which reports it.
+  void Prepare(const SourceFile& source, size_t key, EncodeAhead& ahead) const;
   bool Copy(FileSource& from, const KeptEntry& kept);
   bool Finish() {
     const uint8_t endMark = 0;
@@ -82,6 +90,11 @@ class Adder {
   enum class Stored { kDone, kNotSmaller, kFault };
   Stored Store(FileSource& input, lzh::Method method, uint32_t budget, lzh::EncodeResult& result);
   bool AddDirectory(lzh::Entry& entry, bool replaces);
+  bool AddPrepared(lzh::Entry& entry, const EncodeAhead::Job& job, Addition& addition);
+  bool Stores(const SourceFile& source, int32_t length) const {
+    return length == 0 || line_.switches.z == 1 ||
+           (line_.switches.z == 2 && IsPacked(source.storedPath));
+  }
   void Report(const lzh::Entry& entry, bool replaces) const {
     if (line_.switches.n != 2) Say(replaces ? "Replaced  " : "Added     ", entry.path);
   }
@@ -142,7 +155,61 @@ bool Adder::AddDirectory(lzh::Entry& entry, bool replaces) {
   return true;
 }
 
-bool Adder::Add(Addition& addition) {
+void Adder::Prepare(const SourceFile& source, size_t key, EncodeAhead& ahead) const {
+  if (source.isDirectory) return;
+  platform::File input;
+  if (!platform::Open(source.path, platform::Access::kRead, input)) return;
+  int32_t length = 0;
+  std::vector<uint8_t> data;
+  bool read = platform::Length(input, length) && !Stores(source, length) &&
+              static_cast<uint32_t>(length) <= EncodeAhead::kLargestFile;
+  if (read) {
+    data.resize(static_cast<uint32_t>(length) + 1u);  // one more, to see that the end is there
+    uint32_t done = 0;
+    uint16_t got = 0;
+    do {
+      const uint32_t piece = std::min<uint32_t>(static_cast<uint32_t>(data.size()) - done, 0xF000);
+      read = platform::Read(input, data.data() + done, static_cast<uint16_t>(piece), got);
+      done += got;
+    } while (read && got > 0 && done < data.size());
+    read = read && done == static_cast<uint32_t>(length);
+    data.resize(done);
+  }
+  platform::Close(input);
+  if (read) ahead.Submit(key, std::move(data));
+}
+
+bool Adder::AddPrepared(lzh::Entry& entry, const EncodeAhead::Job& job, Addition& addition) {
+  if (!job.result.ok && !job.notSmaller) {
+    Complain(entry.path, "cannot compress");
+    return false;
+  }
+  const std::vector<uint8_t>& data = job.notSmaller ? job.input : job.packed;
+  if (job.notSmaller) {
+    std::memcpy(entry.method, "-lh0-", 6);
+    entry.crc = lzh::Crc16(0, job.input.data(), job.input.size());
+  } else {
+    entry.crc = job.result.crc;
+  }
+  entry.originalSize = static_cast<uint32_t>(job.input.size());
+  entry.packedSize = static_cast<uint32_t>(data.size());
+  std::string header;
+  if (!BuildAnyHeader(entry, header)) {
+    Complain(entry.path, "name too long for the header level, skipped");
+    outcome.Raise(kSkipped);
+    return true;
+  }
+  if (!WriteAll(out_, header.data(), static_cast<uint32_t>(header.size())) ||
+      !WriteAll(out_, data.data(), entry.packedSize)) {
+    return false;
+  }
+  position_ += static_cast<uint32_t>(header.size()) + entry.packedSize;
+  addition.stored = true;
+  Report(entry, addition.replaces);
+  return true;
+}
+
+bool Adder::Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead) {
   const SourceFile& source = addition.source;
   lzh::Entry entry;
   entry.path = source.storedPath;
@@ -151,6 +218,10 @@ bool Adder::Add(Addition& addition) {
   if (source.isDirectory) {
     if (line_.switches.d != 1) return true;  // walked for m only
     return AddDirectory(entry, addition.replaces);
+  }
+  if (ahead) {
+    std::memcpy(entry.method, MethodId(method_), 6);
+    return AddPrepared(entry, *ahead, addition);
   }
   const uint32_t headerAt = position_;
   platform::File input;
@@ -166,8 +237,7 @@ bool Adder::Add(Addition& addition) {
     outcome.Raise(kSkipped);
     return true;
   }
-  const bool store = length == 0 || line_.switches.z == 1 ||
-                     (line_.switches.z == 2 && IsPacked(source.storedPath));
+  const bool store = Stores(source, length);
   std::memcpy(entry.method, store ? "-lh0-" : MethodId(method_), 6);
   std::string header;
   if (!BuildAnyHeader(entry, header)) {
@@ -343,7 +413,17 @@ bool WriteNewArchive(const CommandLine& line, lzh::Method method, FileSource* ol
   Adder adder(line, method, out);
   bool good = true;
   for (const KeptEntry& entry : plan.kept) good = good && adder.Copy(*old, entry);
-  for (Addition& addition : additions) good = good && adder.Add(addition);
+  // Files are read and compressed a little ahead of the one being written, on as many
+  // threads as there are processors; the archive is written in order all the same.
+  EncodeAhead ahead(method);
+  size_t prepared = 0;
+  for (size_t i = 0; i < additions.size() && good; ++i) {
+    for (prepared = std::max(prepared, i); prepared < additions.size() && ahead.HasRoom();
+         ++prepared) {
+      adder.Prepare(additions[prepared].source, prepared, ahead);
+    }
+    good = adder.Add(additions[i], ahead.Take(i));
+  }
   good = good && adder.Finish();
   if (!platform::Close(out)) good = false;
   if (!good) {
