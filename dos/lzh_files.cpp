@@ -86,6 +86,10 @@ bool UseHostPathsWithoutDriveMap() {
 
 void FitToHostPaths(CommandLine&) {}
 
+bool OpenNewFile(std::string_view, platform::File&) {
+  return false;
+}
+
 bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
                     int& skipped) {
   skipped = 0;

@@ -2,6 +2,8 @@
 # Extraction speed of our lzh beside lhasa, as whole processes (hyperfine), printed as ratios:
 #   1. "x" of a mixed corpus archive (text, source code, programs of this machine, random data)
 #   2. "e" of the last entry of a 1,000-entry archive: one run per file, as the installer does
+#   3. "x" of 5,000 small files in one folder (target: at most 0.5 x lhasa's time), where a cost
+#      per file that grows with the files already in the folder shows at once
 # A ratio below 1.00 means lzh is faster.
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR}
@@ -56,6 +58,19 @@ PY
 (cd "$work" && "$lzh" a /n2 MANY 'SRC\MANY' >/dev/null)
 last='MANY\F0999.TXT'
 
+# -- 5,000 small files in one folder ---------------------------------------------------------------
+flat=$work/src/FLAT
+mkdir -p "$flat"
+python3 - "$flat" <<'PY'
+import random, sys
+random.seed(3)
+words = open('/usr/share/common-licenses/GPL-3').read().split()
+for i in range(5000):
+    text = ' '.join(random.choice(words) for _ in range(random.randint(20, 200)))
+    open(f'{sys.argv[1]}/F{i:04d}.TXT', 'w').write(text)
+PY
+(cd "$work" && "$lzh" a /n2 FLAT 'SRC\FLAT' >/dev/null)
+
 mean() {  # hyperfine JSON, command index
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["mean"])' "$@"
 }
@@ -73,6 +88,15 @@ hyperfine -N --warmup 5 --min-runs 30 --export-json "$work/e.json" \
   "$lzh e /p1m1c1a1n2 'C:\\MANY.LZH' '$last'" \
   "lhasa efq2 $work/MANY.LZH many/f0999.txt" >/dev/null 2>"$work/hyperfine.err" ||
   { cat "$work/hyperfine.err" >&2; exit 1; }
+hyperfine -N --warmup 2 --min-runs 10 --export-json "$work/flat.json" \
+  --prepare "rm -rf $out/FLAT $out/flat" \
+  "$lzh x /m1 /n2 'C:\\FLAT.LZH'" \
+  "lhasa xfq2 $work/FLAT.LZH" >/dev/null 2>"$work/hyperfine.err" ||
+  { cat "$work/hyperfine.err" >&2; exit 1; }
+rm -rf "$out/FLAT" "$out/flat"
+"$lzh" x /m1 /n2 'C:\FLAT.LZH' >/dev/null
+[ "$(find "$out/FLAT" -type f | wc -l)" = 5000 ] ||
+  { echo "lzhtool bench: lzh x did not extract the 5,000 files" >&2; exit 1; }
 [ -s "$out/F0999.TXT" ] || { echo "lzhtool bench: lzh e did not extract the last entry" >&2; exit 1; }
 [ -s "$out/many/f0999.txt" ] || { echo "lzhtool bench: lhasa e did not extract the entry" >&2; exit 1; }
 
@@ -81,3 +105,5 @@ printf 'lzh x / lhasa x, %s KB archive of text, source, programs, random: %s\n' 
   "$(ratio "$(mean "$work/x.json" 0)" "$(mean "$work/x.json" 1)")"
 printf 'lzh e / lhasa e, last entry of a 1,000-entry archive:            %s\n' \
   "$(ratio "$(mean "$work/e.json" 0)" "$(mean "$work/e.json" 1)")"
+printf 'lzh x / lhasa x, 5,000 files in one folder:                      %s (target <= 0.50)\n' \
+  "$(ratio "$(mean "$work/flat.json" 0)" "$(mean "$work/flat.json" 1)")"

@@ -133,6 +133,29 @@ bool Open(std::string_view path, Access access, File& file) {
   return true;
 }
 
+namespace host {
+
+bool OpenNew(std::string_view path, File& file) {
+  DosPath target;
+  if (!Resolve(path, target)) return false;
+  int slot = 0;
+  while (slot < kHandles && handles[slot] >= 0) ++slot;
+  if (slot == kHandles) return Failure(kTooManyFiles);
+  // O_EXCL makes the file here or fails, whatever stands under the name (a link included), so
+  // what is opened is a new regular file and nothing needs looking at.
+  const int fd = open(target.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      CreationMode(path));
+  if (fd < 0) return ErrnoFailure(errno, Use::kCreate, target.host);
+  NoteCreated(target.host);
+  handles[slot] = fd;
+  pendingSeek[slot] = -1;
+  regularFile[slot] = true;
+  file = static_cast<File>(slot + 1);
+  return true;
+}
+
+}  // namespace host
+
 bool Read(File file, void* buffer, uint16_t count, uint16_t& got) {
   got = 0;
   int fd = FdOf(file);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace platform::host {
 
 // ---- Errors ------------------------------------------------------------------------------------
@@ -90,6 +92,9 @@ std::string_view ExtensionOf(std::string_view path);
 // Creation mode for a new file: program files (.EXE, .COM, .BAT) are made executable, as
 // everything that DOS would run must be runnable on the host.
 unsigned CreationMode(std::string_view name);
+// Creates the file at the DOS path, which must not exist in any form, and opens it for writing;
+// fails with "access denied" when something stands under the name.
+bool OpenNew(std::string_view path, File& file);
 // Opens host for writing from scratch without following a symbolic link at the name; -1 with
 // errno set on failure.
 int OpenReplacing(const std::string& host, unsigned mode);

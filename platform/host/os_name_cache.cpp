@@ -96,17 +96,20 @@ void Restamp(const std::string& dir, Listing& listing) {
   if (!StampOf(dir, listing.stamp)) Listings().erase(dir);
 }
 
-}  // namespace
-
-std::string FindIgnoringCase(const std::string& dir, std::string_view name, bool& exists) {
+// The listing of dir brought up to date, or nullptr when dir is no directory or cannot be read.
+// With known set, a directory not read before is left unread (and nullptr returned).
+Listing* Current(const std::string& dir, bool known, bool& exists) {
   std::unordered_map<std::string, Listing>& listings = Listings();
+  auto at = listings.find(dir);
+  if (known && at == listings.end()) return nullptr;
   Stamp now;
   exists = StampOf(dir, now);
   if (!exists) {
-    listings.erase(dir);
-    return {};
+    if (at != listings.end()) listings.erase(at);
+    return nullptr;
   }
-  auto [at, added] = listings.try_emplace(dir);
+  const bool added = at == listings.end();
+  if (added) at = listings.try_emplace(dir).first;
   Listing& listing = at->second;
   // The stamp is taken before the names are read: a change in between leaves a stamp older
   // than the names, which only costs another reading.
@@ -114,12 +117,37 @@ std::string FindIgnoringCase(const std::string& dir, std::string_view name, bool
     listing.stamp = now;
     if (!Read(dir, listing)) {
       listings.erase(at);
-      return {};
+      return nullptr;
     }
   }
+  return &listing;
+}
+
+std::string FirstSpelling(const Listing& listing, std::string_view name) {
   auto found = listing.names.find(Folded(name));
   if (found == listing.names.end()) return {};
-  return *std::min_element(found->second.begin(), found->second.end());
+  const std::vector<std::string>& spellings = found->second;
+  if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) {
+    return std::string(name);
+  }
+  return *std::min_element(spellings.begin(), spellings.end());
+}
+
+}  // namespace
+
+bool KnownSpelling(const std::string& dir, std::string_view name, std::string& spelling,
+                   bool& exists) {
+  exists = false;
+  const Listing* listing = Current(dir, true, exists);
+  if (!listing) return false;
+  spelling = FirstSpelling(*listing, name);
+  return true;
+}
+
+std::string FindIgnoringCase(const std::string& dir, std::string_view name, bool& exists) {
+  exists = false;
+  const Listing* listing = Current(dir, false, exists);
+  return listing ? FirstSpelling(*listing, name) : std::string();
 }
 
 void NoteCreated(const std::string& host) {

@@ -13,6 +13,12 @@
 
 namespace platform::host {
 
+// For a directory read before: its spelling of name (the exact name when it is there, else as
+// FindIgnoringCase, else empty), and true. False, and nothing read, for a directory not read
+// before or no longer there. exists is set when dir was found to be a directory.
+bool KnownSpelling(const std::string& dir, std::string_view name, std::string& spelling,
+                   bool& exists);
+
 // The entry of the host directory dir that equals name but for the case of ASCII letters: the
 // first of them in byte order when there are several, so that the choice does not depend on
 // the directory's order. Empty when there is none or dir cannot be read. exists is set when

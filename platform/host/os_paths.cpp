@@ -27,6 +27,9 @@ bool IsDirectory(const std::string& path) {
 // created as given. found is set when dir is known to exist.
 std::string Match(const std::string& dir, std::string_view name, bool& found) {
   std::string exact(name);
+  std::string known;
+  // A directory read before answers for itself: one look at its times instead of one at the name.
+  if (KnownSpelling(dir, name, known, found)) return known.empty() ? exact : known;
   struct stat st {};
   std::string full = dir == "/" ? "/" + exact : dir + "/" + exact;
   if (lstat(full.c_str(), &st) == 0) {

@@ -77,7 +77,7 @@ int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
 }
 
 FileSink::FileSink(platform::File file, uint32_t budget)
-    : file_(file), buffer_(kWriteBlock), budget_(budget) {}
+    : file_(file), buffer_(new uint8_t[kWriteBlock]), budget_(budget) {}
 
 bool FileSink::Write(const uint8_t* data, uint32_t count) {
   if (count >= budget_) {
@@ -86,10 +86,10 @@ bool FileSink::Write(const uint8_t* data, uint32_t count) {
   }
   budget_ -= count;
   while (count > 0) {
-    if (fill_ == buffer_.size() && !Flush()) return false;
-    uint32_t piece = static_cast<uint32_t>(buffer_.size()) - fill_;
+    if (fill_ == kWriteBlock && !Flush()) return false;
+    uint32_t piece = kWriteBlock - fill_;
     if (piece > count) piece = count;
-    std::memcpy(buffer_.data() + fill_, data, piece);
+    std::memcpy(buffer_.get() + fill_, data, piece);
     fill_ += piece;
     data += piece;
     count -= piece;
@@ -98,7 +98,7 @@ bool FileSink::Write(const uint8_t* data, uint32_t count) {
 }
 
 bool FileSink::Flush() {
-  const bool ok = WriteAll(file_, buffer_.data(), fill_);
+  const bool ok = WriteAll(file_, buffer_.get(), fill_);
   fill_ = 0;
   return ok;
 }

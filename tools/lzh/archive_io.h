@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lzh/header.h"
@@ -47,7 +48,8 @@ class FileSink final : public lzh::ByteSink {
 
  private:
   platform::File file_;
-  std::vector<uint8_t> buffer_;
+  // Not cleared first: one sink is made for every extracted file, most of which are small.
+  std::unique_ptr<uint8_t[]> buffer_;
   uint32_t fill_ = 0;
   uint32_t budget_;
   bool overBudget_ = false;

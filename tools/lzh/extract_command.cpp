@@ -200,11 +200,15 @@ bool Extractor::ChooseTarget(std::string& target) {
 void Extractor::Extract(const lzh::Entry& entry) {
   std::string target = withPaths_ ? DosForm(entry.path) : std::string(BaseName(entry.path));
   if (withPaths_ && !MakeDirectories(target, false)) return;
-  if (!ChooseTarget(target)) return;
+  // A new name is written in place; one that exists is only replaced once the new contents are
+  // complete and checked, by way of a temporary file (left empty when not used).
   std::string temp;
   platform::File file;
-  if (!OpenTemporaryBeside(target, temp, file)) {
-    return Fail(target, "cannot create: " + LastErrorText());
+  if (!OpenNewInPlace(target, file)) {
+    if (!ChooseTarget(target)) return;
+    if (!OpenTemporaryBeside(target, temp, file)) {
+      return Fail(target, "cannot create: " + LastErrorText());
+    }
   }
   FileSink sink(file);
   bool good = Decode(entry, sink);
@@ -217,14 +221,15 @@ void Extractor::Extract(const lzh::Entry& entry) {
     Fail(target, "cannot write: " + LastErrorText());
     good = false;
   }
-  if (good && !RenameOver(temp, target)) {
+  if (good && !temp.empty() && !RenameOver(temp, target)) {
     Fail(target, "cannot replace: " + LastErrorText());
     good = false;
   }
   if (!good) {
-    DiscardTemporary(temp);
+    DiscardTemporary(temp.empty() ? target : temp);
     return;
   }
+  if (temp.empty()) platform::KeepOnBreak(target);
   if (!quiet_) Say("Extracted ", target);
 }
 

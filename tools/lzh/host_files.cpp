@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/host/os_internal.h"
+#include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
 #include "tools/lzh/names.h"
 #include "tools/lzh/report.h"
@@ -189,10 +190,16 @@ uint32_t FileDosTime(std::string_view dosPath) {
   return DosTimeOf(info.st_mtime);
 }
 
+bool OpenNewFile(std::string_view dosPath, platform::File& file) {
+  return platform::host::OpenNew(dosPath, file);
+}
+
 bool RemoveSource(const SourceFile& source) {
   if (!source.isDirectory) return platform::Delete(source.path);
   std::string host;
-  return HostPath(source.path, host) && rmdir(host.c_str()) == 0;
+  if (!HostPath(source.path, host) || rmdir(host.c_str()) != 0) return false;
+  platform::host::NoteRemoved(host);
+  return true;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/lzh/command_line.h"
 
 namespace lzhtool {
@@ -38,6 +39,12 @@ bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<
 
 // The modification time of a file as MS-DOS local date and time; 0 when unknown.
 uint32_t FileDosTime(std::string_view dosPath);
+
+// Creates the file at the DOS path, which must not exist yet, and opens it for writing: a file
+// that is made new has nothing to lose, so it is written under its own name. False when the
+// name is taken or the file cannot be made, and always where files are written by way of a
+// temporary name (DOS).
+bool OpenNewFile(std::string_view dosPath, platform::File& file);
 
 // Deletes the file, or the directory when it is empty (m, once its files are stored).
 bool RemoveSource(const SourceFile& source);

@@ -1,6 +1,7 @@
-// Writing a file so that no reader ever finds wrong contents under its final name: the data
-// goes to a fresh temporary name in the same directory and is renamed into place only when
-// complete and checked.
+// Writing a file so that a failure never leaves wrong contents under its final name: a file
+// that replaces another is written under a fresh temporary name in the same directory and
+// renamed into place only when complete and checked; a new name, which has nothing to lose, is
+// written in place and deleted again when its contents turn out wrong.
 #pragma once
 
 #include <string>
@@ -18,6 +19,11 @@ std::string_view DirectoryOf(std::string_view dosPath);
 bool OpenTemporaryBeside(std::string_view finalPath, std::string& tempPath, platform::File& file);
 // Deletes the temporary.
 void DiscardTemporary(std::string_view temp);
+
+// Creates and opens finalPath, which must not exist yet, to be written in place; until
+// KeepOnBreak takes it back, or DiscardTemporary deletes it, a signal that breaks the program
+// off deletes it. False when the name is taken or the file cannot be made (on DOS: always).
+bool OpenNewInPlace(std::string_view finalPath, platform::File& file);
 
 // Renames temp to final, replacing a file that stands under the final name.
 bool RenameOver(std::string_view temp, std::string_view final);
