@@ -20,6 +20,8 @@ constexpr std::array<uint16_t, 128> kHighHalf = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 // Decodes one UTF-8 character at text[i]; advances i. -1 on a malformed sequence.
 int32_t NextCodePoint(std::string_view text, size_t& i) {
   auto lead = static_cast<uint8_t>(text[i++]);
@@ -83,7 +85,6 @@ std::optional<Unmappable> FirstUnmappable(std::string_view utf8) {
     const size_t start = i;
     const int32_t cp = NextCodePoint(utf8, i);
     if (ByteForCodePoint(cp) < 0) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
       std::string code;
       for (int32_t rest = cp; rest > 0 || code.size() < 4; rest >>= 4)
         code.insert(0, 1, kHex[rest & 0xF]);
@@ -101,7 +102,6 @@ std::optional<Unmappable> FirstUnmappable(std::string_view utf8) {
 }
 
 std::string Visible(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
