@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +93,18 @@ std::string FakeArchiver() {
   std::string archiver = "MZ-archiver";
   for (int i = 0; i < 5000; ++i) archiver += static_cast<char>(i * 13 + 1);
   return archiver;
+}
+
+fs::path SmallPackage(const TempDir& dir, const std::vector<std::string>& options) {
+  WriteFile(dir / "product" / "ZAM.TXT", "Zam Trove\r\n");
+  WriteFile(dir / "product" / "DOCS" / "GUIDE.TXT", std::string(20000, 'g'));
+  std::vector<std::string> args = {"--quiet",     "--product", "Zam Trove",
+                                   "--base-path", "C:\\ZAM",   "--no-start"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {(dir / "product").string(), "-o", (dir / "ZAMTROVE.EXE").string()});
+  const RunResult built = Mkpackage(args, dir.path());
+  EXPECT_EQ(built.status, 0) << built.err;
+  return dir / "ZAMTROVE.EXE";
 }
 
 Inspected ParseInspect(const std::string& out) {

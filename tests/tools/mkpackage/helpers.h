@@ -44,6 +44,10 @@ std::string MkpackagePath();
 std::string FakeStub();
 std::string FakeArchiver();
 
+// A small product (ZAM.TXT, DOCS/GUIDE.TXT of 20,000 bytes) packaged as dir/ZAMTROVE.EXE with
+// base path C:\ZAM and no start program, the options added; a failed build fails the test.
+fs::path SmallPackage(const TempDir& dir, const std::vector<std::string>& options = {});
+
 // The fields, segments, DirList, sizes and entries that `mkpackage inspect` printed.
 struct Inspected {
   std::map<std::string, std::string> fields;  // quoted texts and plain numbers by name

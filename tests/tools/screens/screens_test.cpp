@@ -25,18 +25,11 @@ std::string ReadmeOf(int lines) {
   return text;
 }
 
-// A small product, packaged with the stub and archiver beside mkpackage (or the ones given).
+// The small product with a read-me of two pages beside it, packaged with the stub and archiver
+// beside mkpackage (or the ones given).
 fs::path BuildPackage(const TempDir& dir, const std::vector<std::string>& options) {
-  WriteFile(dir / "product" / "ZAM.TXT", "Zam Trove\r\n");
-  WriteFile(dir / "product" / "DOCS" / "GUIDE.TXT", std::string(20000, 'g'));
   WriteFile(dir / "README.TXT", ReadmeOf(30));
-  std::vector<std::string> args = {"--quiet",     "--product", "Zam Trove",
-                                   "--base-path", "C:\\ZAM",   "--no-start"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {(dir / "product").string(), "-o", (dir / "ZAMTROVE.EXE").string()});
-  const RunResult built = Mkpackage(args, dir.path());
-  EXPECT_EQ(built.status, 0) << built.err;
-  return dir / "ZAMTROVE.EXE";
+  return mkpackage_test::SmallPackage(dir, options);
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
@@ -169,6 +162,28 @@ TEST(Screens, PicturesOfAnEarlierRunGoOtherFilesStay) {
                                          "04-done.png",    "10-mine.png",   "notes.txt"};
   EXPECT_EQ(Names(dir / "shots"), want);
   EXPECT_NE(mkpackage_test::ReadFile(dir / "shots" / "01-welcome.png"), "earlier");
+}
+
+TEST(Screens, AScreenOffTheMainPathIsPicturedLastAndTheCommandFails) {
+  TempDir dir;
+  const fs::path package = BuildPackage(dir, {"--default-dir", "C:\\ZAM"});
+  // Damaged compressed data: the archiver fails on the entry, and the installer does not reach
+  // its closing window.
+  const auto inspected = mkpackage_test::ParseInspect(Mkpackage({"inspect", package.string()}).out);
+  ASSERT_EQ(inspected.segments.count("archive"), 1u);
+  const auto [offset, length] = inspected.segments.at("archive");
+  std::string bytes = mkpackage_test::ReadFile(package);
+  for (uint64_t i = offset + length / 2; i < offset + length / 2 + 40; ++i) bytes[i] ^= 0x55;
+  WriteFile(package, bytes);
+  const RunResult run = Mkpackage({"screens", package.string(), "-o", (dir / "shots").string()});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("the installer left the main path at the screen pictured last"),
+            std::string::npos)
+      << run.err;
+  const std::vector<std::string> names = Names(dir / "shots");
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back().substr(2), "-message.png");
+  EXPECT_EQ(names.front(), "01-welcome.png");
 }
 
 TEST(Screens, RefusalsNameWhatIsWrongAndWriteNothing) {

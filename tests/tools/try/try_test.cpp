@@ -29,16 +29,9 @@ class KeyScript {
 };
 
 fs::path BuildPackage(const TempDir& dir, const std::string& stub,
-                      const std::vector<std::string>& options = {}) {
-  WriteFile(dir / "product" / "ZAM.TXT", "Zam Trove\r\n");
-  WriteFile(dir / "product" / "DOCS" / "GUIDE.TXT", std::string(20000, 'g'));
-  std::vector<std::string> args = {"--quiet", "--product",  "Zam Trove", "--base-path",
-                                   "C:\\ZAM", "--no-start", "--stub",    stub};
-  args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {(dir / "product").string(), "-o", (dir / "ZAMTROVE.EXE").string()});
-  const RunResult built = Mkpackage(args, dir.path());
-  EXPECT_EQ(built.status, 0) << built.err;
-  return dir / "ZAMTROVE.EXE";
+                      std::vector<std::string> options = {}) {
+  options.insert(options.end(), {"--stub", stub});
+  return mkpackage_test::SmallPackage(dir, options);
 }
 
 // The drive the command named: "..., drive C is PATH".
