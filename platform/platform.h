@@ -69,6 +69,8 @@ void CloseConsole();
 // Standard output and error of a command-line tool (not used by the full-screen installer).
 void WriteOut(std::string_view text);
 void WriteErr(std::string_view text);
+// Standard output byte for byte: WriteOut on DOS turns each lone LF into CR LF, this does not.
+void WriteOutBytes(std::string_view bytes);
 // Value of an environment variable, empty when unset.
 std::string GetEnv(std::string_view name);
 

@@ -74,6 +74,13 @@ void WriteOut(std::string_view text) {
 void WriteErr(std::string_view text) {
   WriteText(2, text);
 }
+void WriteOutBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const uint16_t piece = static_cast<uint16_t>(bytes.size() > 0x8000 ? 0x8000 : bytes.size());
+    dos::WriteHandle(1, bytes.data(), piece);
+    bytes.remove_prefix(piece);
+  }
+}
 
 namespace dos_impl {
 

@@ -42,6 +42,9 @@ void WriteOut(std::string_view text) {
 void WriteErr(std::string_view text) {
   host::WriteAll(2, text);
 }
+void WriteOutBytes(std::string_view bytes) {
+  host::WriteAll(1, bytes);
+}
 
 std::string GetEnv(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());

@@ -37,7 +37,7 @@ bool IsDirectoryEntry(const lzh::Entry& entry) {
 class OutputSink final : public lzh::ByteSink {
  public:
   bool Write(const uint8_t* data, uint32_t count) override {
-    platform::WriteOut(std::string_view(reinterpret_cast<const char*>(data), count));
+    platform::WriteOutBytes(std::string_view(reinterpret_cast<const char*>(data), count));
     return true;
   }
 };

@@ -57,6 +57,12 @@ bool ListDirectory(const std::string& host, std::vector<std::string>& names) {
   return true;
 }
 
+// A name as a stores it: in upper case, as DOS LHA stores it, for DOS paths; as the host spells
+// it for host paths, so that an archive made on the host gives back the same names.
+std::string StoredName(std::string_view name) {
+  return platform::host::Drives().hostNames ? std::string(name) : UpperCase(name);
+}
+
 class Walker {
  public:
   Walker(bool withDirectories, std::vector<SourceFile>& out, int& skipped)
@@ -73,7 +79,7 @@ class Walker {
     }
     const std::string prefix = host == "/" ? host : host + "/";
     for (const std::string& name : names) {
-      Item(prefix + name, dos + "\\" + name, stored + UpperCase(name));
+      Item(prefix + name, dos + "\\" + name, stored + StoredName(name));
     }
   }
 
@@ -179,7 +185,7 @@ bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<
     walker.Directory(resolved.host, dos.substr(0, 2), "");
     return true;
   }
-  walker.Item(resolved.host, dos, UpperCase(resolved.parts.back()));
+  walker.Item(resolved.host, dos, StoredName(resolved.parts.back()));
   return true;
 }
 

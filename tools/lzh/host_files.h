@@ -25,7 +25,7 @@ void FitToHostPaths(CommandLine& line);
 
 struct SourceFile {
   std::string path;        // DOS path to open the file with
-  std::string storedPath;  // "APP/SUB/FILE.TXT", upper case; a directory ends in '/'
+  std::string storedPath;  // "APP/SUB/FILE.TXT" (upper case for DOS paths); a directory ends in '/'
   uint32_t dosDateTime = 0;
   bool isDirectory = false;
 };

@@ -64,9 +64,19 @@ class LzhInDosBox(unittest.TestCase):
                 f.write(level0_archive(b"TEXT.%s" % method.upper().encode(),
                                        b"-%s-" % method.encode(), packed, original))
         cls.original = original
+        # The same archive behind a program, as a self-extracting file holds it, and a file that
+        # is no archive.
+        with open(os.path.join(cls.dir, "SFX.EXE"), "wb") as f:
+            f.write(b"MZ" + bytes(range(256)) * 12 +
+                    open(os.path.join(cls.dir, "RAW_LH5.LZH"), "rb").read())
+        with open(os.path.join(cls.dir, "NOTARC.TXT"), "wb") as f:
+            f.write(b"plain text, no archive\r\n")
         lines.append("CD \\")
         lines.append("LZH.EXE e RAW_LH5.LZH > E5.TXT")
         lines.append("LZH.EXE e RAW_LH6.LZH > E6.TXT")
+        lines.append("LZH.EXE p RAW_LH5.LZH > P5.OUT")
+        lines.append("LZH.EXE p SFX.EXE > PSFX.OUT")
+        lines.append("LZH.EXE t NOTARC.TXT > NOTARC.OUT")
         cls.lines = lines
         cls.codes = dosbox.run(cls.dir, lines, timeout=120)
 
@@ -115,6 +125,17 @@ class LzhInDosBox(unittest.TestCase):
         self.assertEqual(self.code("LZH.EXE e RAW_LH5.LZH > E5.TXT"), 0)
         got = open(os.path.join(self.dir, "TEXT.LH5"), "rb").read()
         self.assertEqual(got, self.original)
+
+    def test_p_prints_the_entry_also_behind_a_program(self):
+        for line, out in (("LZH.EXE p RAW_LH5.LZH > P5.OUT", "P5.OUT"),
+                          ("LZH.EXE p SFX.EXE > PSFX.OUT", "PSFX.OUT")):
+            with self.subTest(line=line):
+                self.assertEqual(self.code(line), 0)
+                self.assertEqual(open(os.path.join(self.dir, out), "rb").read(), self.original)
+
+    def test_a_file_that_is_no_archive_is_refused(self):
+        self.assertEqual(self.code("LZH.EXE t NOTARC.TXT > NOTARC.OUT"), 2)
+        self.assertNotIn(b"no errors", open(os.path.join(self.dir, "NOTARC.OUT"), "rb").read())
 
     def test_window_larger_than_the_dos_heap_is_unsupported(self):
         self.assertNotEqual(self.code("LZH.EXE e RAW_LH6.LZH > E6.TXT"), 0)

@@ -30,6 +30,10 @@ TEST(Command, HelpNamesEveryCommandAndSwitchTheParserTakes) {
   const ToolRun run = RunLzh({"/?"}, dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(RunLzh({"--help"}, dir.path()).out, run.out);
+  // Every line fits an 80-column DOS screen, which wraps a line of 80.
+  for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    EXPECT_LE(end - at, 79u) << run.out.substr(at, end - at);
+  }
   for (const char* command : {"  l ", "  e ", "  x ", "  t ", "  p ", "  a ", "  u ", "  f ",
                               "  m ", "  d ", "v is l /x1"}) {
     EXPECT_NE(run.out.find(command), std::string::npos) << command;

@@ -41,8 +41,8 @@ TEST_F(HostPaths, AbsolutePathsAndDotDotReachTheWholeFileSystem) {
       {{"a", Abs("x.lzh"), Abs("src")}, "sub", "x.lzh"},
       {{"a", "../../up.lzh", "../../f.txt"}, "sub/inner", "up.lzh"},
       {{"a", "../out", "../f.txt"}, "sub", "out.lzh"},
-      {{"x", "../x.lzh"}, "sub", "sub/SRC/DEEP/B.TXT"},
-      {{"x", "../../up"}, "sub/inner", "sub/inner/F.TXT"},
+      {{"x", "../x.lzh"}, "sub", "sub/src/deep/b.txt"},
+      {{"x", "../../up"}, "sub/inner", "sub/inner/f.txt"},
   };
   for (const Step& step : steps) {
     const ToolRun run = Lzh(step.args, step.in);
@@ -50,13 +50,13 @@ TEST_F(HostPaths, AbsolutePathsAndDotDotReachTheWholeFileSystem) {
     EXPECT_TRUE(fs::exists(dir_ / step.made)) << step.made;
   }
   EXPECT_FALSE(fs::exists(dir_ / "sub/out.lzh"));
-  EXPECT_EQ(ReadFile(dir_ / "sub/SRC/A.TXT"), "alpha");
-  EXPECT_EQ(ReadFile(dir_ / "sub/inner/F.TXT"), "up here");
+  EXPECT_EQ(ReadFile(dir_ / "sub/src/a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(dir_ / "sub/inner/f.txt"), "up here");
   // The listing names the archive as it was given, and messages use '/'.
   const ToolRun list = Lzh({"l", Abs("x.lzh")}, "sub");
   EXPECT_NE(list.out.find("Listing of archive : '" + Abs("x.lzh") + "'"), std::string::npos)
       << list.out;
-  EXPECT_NE(Lzh({"x", "/m1", "../x"}, "sub").out.find("Extracted SRC/DEEP/B.TXT"),
+  EXPECT_NE(Lzh({"x", "/m1", "../x"}, "sub").out.find("Extracted src/deep/b.txt"),
             std::string::npos);
 }
 
@@ -85,7 +85,7 @@ TEST_F(HostPaths, DoubleDashEndsTheSwitches) {
   fs::create_directories(dir_ / "back");
   ASSERT_EQ(Lzh({"e", "../X.LZH"}, "back").status, 0);
   EXPECT_EQ(TreeContents(dir_ / "back"),
-            (Files{{"-NAME.TXT", "dash"}, {"-X1", "looks like a switch"}}));
+            (Files{{"-NAME.TXT", "dash"}, {"-x1", "looks like a switch"}}));
 }
 
 TEST_F(HostPaths, TheBaseDirectoryInEveryForm) {
@@ -97,8 +97,8 @@ TEST_F(HostPaths, TheBaseDirectoryInEveryForm) {
     ASSERT_EQ(run.status, 0) << base << run.err;
     std::string dir = base;
     if (dir.back() == '/' || dir.back() == '\\') dir.pop_back();
-    EXPECT_EQ(ReadFile(fs::path(dir).is_absolute() ? fs::path(dir) / "SRC/A.TXT"
-                                                   : dir_ / dir / "SRC/A.TXT"),
+    EXPECT_EQ(ReadFile(fs::path(dir).is_absolute() ? fs::path(dir) / "src/a.txt"
+                                                   : dir_ / dir / "src/a.txt"),
               "alpha")
         << base;
   }
@@ -113,11 +113,11 @@ TEST_F(HostPaths, AddExpandsTheWildcardsTheShellLeft) {
     Files stored;  // what the archive then holds
   };
   const Case cases[] = {
-      {"src/*.txt", {{"A.TXT", "alpha"}, {"B.TXT", "bee"}}},
-      {"src/?.dat", {{"C.DAT", "sea"}}},
+      {"src/*.txt", {{"B.TXT", "bee"}, {"a.txt", "alpha"}}},
+      {"src/?.dat", {{"c.dat", "sea"}}},
       {Abs("src") + "/*",
-       {{"A.TXT", "alpha"}, {"B.TXT", "bee"}, {"C.DAT", "sea"}, {"DEEP/B.TXT", TextData(3000, 5)}}},
-      {"src/.*", {{".HIDDEN.TXT", "hidden"}}},
+       {{"B.TXT", "bee"}, {"a.txt", "alpha"}, {"c.dat", "sea"}, {"deep/b.txt", TextData(3000, 5)}}},
+      {"src/.*", {{".hidden.txt", "hidden"}}},
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "w.lzh");

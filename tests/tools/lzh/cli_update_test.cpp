@@ -45,9 +45,9 @@ TEST_F(Updating, AddReportsReplacedForAPathStoredAlready) {
   WriteFile(dir_ / "d/new.txt", "new");
   const ToolRun run = Lzh({"a", "x.lzh", "d"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Added     D/NEW.TXT"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Replaced  D/OLD.TXT"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("Added     D/OLD.TXT"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Added     d/new.txt"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Replaced  d/old.txt"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Added     d/old.txt"), std::string::npos) << run.out;
 }
 
 TEST_F(Updating, UAddsWhatIsNewOrNewerAndFOnlyFreshens) {
@@ -55,13 +55,13 @@ TEST_F(Updating, UAddsWhatIsNewOrNewerAndFOnlyFreshens) {
   WriteFile(dir_ / "d/new.txt", "new");
   const ToolRun fresh = Lzh({"f", "x.lzh", "d"});
   ASSERT_EQ(fresh.status, 0) << fresh.err;
-  EXPECT_EQ(fresh.out, "Replaced  D/OLD.TXT\r\n");
-  EXPECT_EQ(Held(), (Files{{"D/OLD.TXT", "changed"}, {"D/SAME.TXT", "same"}}));
+  EXPECT_EQ(fresh.out, "Replaced  d/old.txt\r\n");
+  EXPECT_EQ(Held(), (Files{{"d/old.txt", "changed"}, {"d/same.txt", "same"}}));
   const ToolRun update = Lzh({"u", "x.lzh", "d"});
   ASSERT_EQ(update.status, 0) << update.err;
-  EXPECT_EQ(update.out, "Added     D/NEW.TXT\r\n");
+  EXPECT_EQ(update.out, "Added     d/new.txt\r\n");
   EXPECT_EQ(Held(),
-            (Files{{"D/NEW.TXT", "new"}, {"D/OLD.TXT", "changed"}, {"D/SAME.TXT", "same"}}));
+            (Files{{"d/new.txt", "new"}, {"d/old.txt", "changed"}, {"d/same.txt", "same"}}));
   // Nothing newer: the archive is not rewritten at all.
   const auto before = fs::last_write_time(dir_ / "x.lzh");
   const std::string bytes = ReadFile(dir_ / "x.lzh");
@@ -79,18 +79,18 @@ TEST_F(Updating, MDeletesTheSourcesOnlyOnceTheyAreStored) {
   const ToolRun run = Lzh({"m", "x.lzh", "m"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(fs::exists(dir_ / "m"));
-  EXPECT_EQ(Held(), (Files{{"D/OLD.TXT", "old"},
-                           {"D/SAME.TXT", "same"},
-                           {"M/ONE.TXT", "one"},
-                           {"M/SUB/TWO.TXT", "two"}}));
+  EXPECT_EQ(Held(), (Files{{"d/old.txt", "old"},
+                           {"d/same.txt", "same"},
+                           {"m/one.txt", "one"},
+                           {"m/sub/two.txt", "two"}}));
   // When the new archive cannot be made, nothing is deleted (ADamagedArchiveIsNeverRewritten).
 }
 
 TEST_F(Updating, DDeletesTheNamedEntries) {
-  ToolRun run = Lzh({"d", "x.lzh", "D/OLD.TXT"});
+  ToolRun run = Lzh({"d", "x.lzh", "d/old.txt"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Deleted   D/OLD.TXT\r\n");
-  EXPECT_EQ(Held(), (Files{{"D/SAME.TXT", "same"}}));
+  EXPECT_EQ(run.out, "Deleted   d/old.txt\r\n");
+  EXPECT_EQ(Held(), (Files{{"d/same.txt", "same"}}));
   // A name that selects nothing is reported, and the archive is left as it was.
   const std::string bytes = ReadFile(dir_ / "x.lzh");
   run = Lzh({"d", "x.lzh", "NOSUCH.TXT"});
@@ -120,7 +120,7 @@ TEST_F(Updating, PPrintsTheEntriesByteForByte) {
   WriteFile(dir_ / "bin.dat", binary);
   WriteFile(dir_ / "text.txt", TextData(50000, 4));
   ASSERT_EQ(Lzh({"a", "p.lzh", "bin.dat", "text.txt"}).status, 0);
-  ToolRun run = Lzh({"p", "p.lzh", "BIN.DAT"});
+  ToolRun run = Lzh({"p", "p.lzh", "bin.dat"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, binary);
   run = Lzh({"p", "p.lzh"});
@@ -129,9 +129,9 @@ TEST_F(Updating, PPrintsTheEntriesByteForByte) {
   std::string bytes = ReadFile(dir_ / "p.lzh");
   bytes[bytes.size() - 100] ^= 0x55;
   WriteFile(dir_ / "p.lzh", bytes);
-  run = Lzh({"p", "p.lzh", "TEXT.TXT"});
+  run = Lzh({"p", "p.lzh", "text.txt"});
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.err.find("TEXT.TXT"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("text.txt"), std::string::npos) << run.err;
 }
 
 }  // namespace
