@@ -25,6 +25,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] = "usage: mkpackage screens PACKAGE -o DIR [--font FILE]";
+constexpr char kHelp[] =
+    "Runs the package's installer on a throwaway drive C along the main path (the proposed\n"
+    "target accepted, the directory created, the read-me paged through, the closing window\n"
+    "left) and writes a PNG picture of each screen into DIR, numbered in order:\n"
+    "NN-welcome (NN-drive for a drive-only package), NN-create, NN-unpacking, NN-readme\n"
+    "(NN-readme-1, ... for several pages, at most 20), NN-done; NN-message for a screen off\n"
+    "the main path, which makes the command fail. Earlier pictures of these names go first.\n"
+    "  --font FILE   the 8x16 PSF font (default /usr/share/consolefonts/default8x16.psf.gz,\n"
+    "                from Debian's console-data)\n";
 // A read-me longer than this many pages is pictured only as far.
 constexpr int kMaxReadmePages = 20;
 // The child's status when the installer showed a screen off the main path.
@@ -92,7 +101,6 @@ class Driver {
     if (RowHas(2, "Read me") && RowHas(25, "F10=Print")) return Readme();
     if (AnyRowHas(" IS NOW INSTALLED")) return Answer("done", headless::kEsc);
     Write(CurrentScreen(), "message");
-    std::fflush(stdout);
     platform::Exit(kOffPath);
   }
 
@@ -109,6 +117,7 @@ class Driver {
       if (pages_ == kMaxReadmePages && screen != lastPage_)
         std::printf("  (the read-me goes on; only its first %d pages are pictured)\n",
                     kMaxReadmePages);
+      std::fflush(stdout);  // the child ends with _exit
       if (pages_ == 1) Rename(last_, "readme");
       headless::PushKey(headless::kEsc);
       return;
@@ -183,6 +192,10 @@ std::string DriveMap(ScratchDrive& drive, const Record& record) {
 }  // namespace
 
 int Screens(const std::vector<std::string>& args, const std::string& toolPath) {
+  if (args.size() == 1 && args[0] == "--help") {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
+  }
   const std::optional<ScreensArgs> parsed = Parse(args);
   if (!parsed) {
     std::fprintf(stderr, "%s\n", kUsage);

@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] = "usage: mkpackage try PACKAGE [--keep DIR]";
+constexpr char kHelp[] =
+    "Runs the package as its user would, on a fresh drive C that holds only the package: a\n"
+    "Linux package in this terminal, a DOS package in DOSBox. Then lists what was installed\n"
+    "and removes the drive.\n"
+    "  --keep DIR    the drive is DIR (created, or empty), and it stays\n";
 // Beyond this many, the list of what was installed gives only the count.
 constexpr size_t kListed = 40;
 
@@ -163,6 +168,10 @@ void ReportInstalled(const ScratchDrive& drive, const std::string& packageName) 
 }  // namespace
 
 int Try(const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--help") {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
+  }
   const std::optional<TryArgs> parsed = Parse(args);
   if (!parsed) {
     std::fprintf(stderr, "%s\n", kUsage);

@@ -152,6 +152,24 @@ TEST(Screens, ADosPackageShowsTheSameScreensUnpackedByTheHostArchiver) {
         << name;
 }
 
+TEST(Screens, ALongReadmeIsPicturedForItsFirstTwentyPages) {
+  TempDir dir;
+  WriteFile(dir / "LONG.TXT", ReadmeOf(1000));
+  const fs::path package = BuildPackage(dir, {"--default-dir", "C:\\ZAM", "--readme", "LONG.TXT"});
+  const RunResult run = Mkpackage({"screens", package.string(), "-o", (dir / "shots").string()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("the read-me goes on; only its first 20 pages are pictured"),
+            std::string::npos)
+      << run.out;
+  const std::vector<std::string> names = Names(dir / "shots");
+  ASSERT_EQ(names.size(), 24u);
+  EXPECT_EQ(names[3], "04-readme-1.png");
+  EXPECT_EQ(names[22], "23-readme-20.png");
+  EXPECT_EQ(names[23], "24-done.png");
+  EXPECT_TRUE(Shows(dir / "shots" / names[22], 3, "Read-me line 400 "))
+      << Row(dir / "shots" / names[22], 3);
+}
+
 TEST(Screens, PicturesOfAnEarlierRunGoOtherFilesStay) {
   TempDir dir;
   const fs::path package = BuildPackage(dir, {"--default-dir", "C:\\ZAM"});
@@ -211,6 +229,10 @@ TEST(Screens, RefusalsNameWhatIsWrongAndWriteNothing) {
        1,
        "NONE.EXE: cannot be read"},
       {"no output", {"screens", package.string()}, 2, "usage: mkpackage screens PACKAGE -o DIR"},
+      {"--help among others",
+       {"screens", package.string(), "--help"},
+       2,
+       "usage: mkpackage screens"},
       {"two packages",
        {"screens", package.string(), package.string(), "-o", shots},
        2,
