@@ -1,6 +1,7 @@
 // The archiver's directory walk and file dates on DOS: find-first/find-next (INT 21h, 4Eh/4Fh)
 // with a disk transfer area of our own, and the date from the open file (5700h). DOS has no
-// symbolic links.
+// symbolic links, no Unix modes and no time zone: a UTC time is taken as local time, as DOS LHA
+// does without TZ.
 #include "platform/dos/runtime/dos.h"
 #include "platform/platform.h"
 #include "tools/lzh/host_files.h"
@@ -127,6 +128,19 @@ uint32_t FileDosTime(std::string_view dosPath) {
   platform::Close(f);
   return ok ? uint32_t{r.dx()} << 16 | r.cx() : 0;
 }
+
+uint32_t EntryLocalTime(const lzh::Entry& entry) {
+  return entry.dosDateTime;
+}
+
+bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry) {
+  if (entry.hasUnixTime ? entry.unixTime == 0 : entry.dosDateTime == 0) return true;
+  return platform::SetFileTime(file, entry.dosDateTime);
+}
+
+// DOS dates a file through its handle (5701h), and a directory cannot be opened.
+void RememberDirectory(std::string_view, const lzh::Entry&) {}
+void FinishDirectories() {}
 
 bool SameFile(std::string_view a, std::string_view b) {
   // Without a canonical name service on DOS 3.0, names that agree in full are the same file.

@@ -13,7 +13,11 @@ struct Entry {
   char method[6] = "-lh0-";  // method ID, NUL-terminated
   uint32_t packedSize = 0;   // compressed data bytes (extended headers not counted)
   uint32_t originalSize = 0;
-  uint32_t dosDateTime = 0;  // MS-DOS time in the low word, date in the high word
+  // MS-DOS local time in the low word, date in the high word. For levels 2 and 3, which store
+  // only UTC, the UTC date and time: DOS has no time zone to convert with.
+  uint32_t dosDateTime = 0;
+  uint32_t unixTime = 0;  // UTC seconds since 1970 (level 2 and 3, ext 0x54, LHa for UNIX)
+  bool hasUnixTime = false;
   uint8_t attribute = 0x20;  // MS-DOS attribute
   uint8_t level = 1;
   uint8_t osId = 'M';
@@ -21,6 +25,7 @@ struct Entry {
   bool hasCrc = true;
   // Stored path with '/' between components ("DIR/SUB/FILE.TXT"); a directory entry ends in '/'.
   std::string path;
+  std::string comment;        // what Amiga LhA stores after a NUL in the name
   bool isSymlink = false;     // Unix symbolic link (never created by the extractor)
   uint16_t unixMode = 0;      // 0 when absent
   uint32_t headerOffset = 0;  // offset of the header in the archive

@@ -84,6 +84,7 @@ struct Extensions {
   bool hasHeaderCrc = false;
   uint32_t headerCrc = 0;
   uint32_t unixTime = 0;
+  bool hasUnixTime = false;
   uint32_t total = 0;  // bytes of all extended headers
 };
 
@@ -120,7 +121,10 @@ void TakeExtension(uint8_t type, uint8_t* payload, uint32_t size, Entry& entry, 
       if (size >= 2) entry.unixMode = static_cast<uint16_t>(Le16(payload));
       break;
     case 0x54:  // Unix modification time (4 bytes)
-      if (size >= 4) ext.unixTime = Le32(payload);
+      if (size >= 4) {
+        ext.unixTime = Le32(payload);
+        ext.hasUnixTime = true;
+      }
       break;
     default:
       break;
@@ -196,7 +200,8 @@ void CivilFromDays(uint32_t days, uint32_t& year, uint32_t& month, uint32_t& day
 }
 
 // Level 2 and 3 store UTC seconds; DOS keeps no zone, so the UTC date and time go in as they are,
-// held to the range a DOS date can carry (1980 to 2107).
+// held to the range a DOS date can carry (1980 to 2107). A host with a time zone converts
+// Entry::unixTime itself.
 uint32_t DosFromUnix(uint32_t seconds) {
   constexpr uint32_t kFirst = 315532800;  // 1980-01-01 00:00:00
   constexpr uint32_t kDosFirst = 0x00210000;
@@ -208,6 +213,19 @@ uint32_t DosFromUnix(uint32_t seconds) {
   uint32_t dosTime = (time / 3600) << 11 | (time / 60 % 60) << 5 | (time % 60) / 2;
   uint32_t dosDate = (year - 1980) << 9 | month << 5 | day;
   return dosDate << 16 | dosTime;
+}
+
+void TakeUnixTime(uint32_t seconds, Entry& entry) {
+  entry.unixTime = seconds;
+  entry.hasUnixTime = true;
+}
+
+// Amiga LhA keeps a file's comment after a NUL in the name field: the name ends there.
+std::string_view NameBeforeComment(std::string_view name, Entry& entry) {
+  const size_t nul = name.find('\0');
+  if (nul == std::string_view::npos) return name;
+  entry.comment.assign(name.substr(nul + 1));
+  return name.substr(0, nul);
 }
 
 // Names of levels 0 and 1 carry DOS separators.
@@ -265,7 +283,8 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   entry.dosDateTime = Le32(base + 15);
   uint32_t nameSize = base[21];
   uint32_t afterName = 22 + nameSize;
-  std::string_view name(reinterpret_cast<const char*>(base + 22), nameSize);
+  const std::string_view name =
+      NameBeforeComment({reinterpret_cast<const char*>(base + 22), nameSize}, entry);
 
   if (entry.level == 0) {
     if (afterName > baseSize) return HeaderStatus::kBadHeader;
@@ -277,6 +296,7 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
     uint32_t extra = afterName + 2;
     if (extra + 8 <= baseSize && base[extra] == 'U') {
       entry.osId = 'U';
+      TakeUnixTime(Le32(base + extra + 2), entry);
       entry.unixMode = static_cast<uint16_t>(Le16(base + extra + 6));
     }
     AppendDosPath(name, entry.path);
@@ -297,11 +317,14 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
   // The skip size of level 1 counts the extended headers too, so that LHarc 1.x can step over them.
   entry.packedSize = skipSize - ext.total;
-  if (entry.dosDateTime == 0 && ext.unixTime != 0) entry.dosDateTime = DosFromUnix(ext.unixTime);
+  if (ext.hasUnixTime) {
+    TakeUnixTime(ext.unixTime, entry);
+    if (entry.dosDateTime == 0) entry.dosDateTime = DosFromUnix(ext.unixTime);
+  }
   if (ext.name.empty()) {
     AppendDosPath(name, entry.path);
   } else {
-    entry.path += ext.name;
+    entry.path += NameBeforeComment(ext.name, entry);
   }
   entry.dataOffset = offset + baseSize + ext.total;
   MarkDirectoryOrLink(entry);
@@ -319,7 +342,8 @@ HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   if (headerSize < baseSize || headerSize > kMaxExtensions) return HeaderStatus::kBadHeader;
 
   TakeCommonFields(base, entry);
-  entry.dosDateTime = DosFromUnix(Le32(base + 15));
+  TakeUnixTime(Le32(base + 15), entry);
+  entry.dosDateTime = DosFromUnix(entry.unixTime);
   entry.crc = static_cast<uint16_t>(Le16(base + 21));
   TakeOsId(base[23], entry);
   Extensions ext;
@@ -332,7 +356,7 @@ HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   if (status == HeaderStatus::kOk) status = in.Skip(headerSize - in.Consumed());
   if (status != HeaderStatus::kOk) return status;
   if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
-  entry.path += ext.name;
+  entry.path += NameBeforeComment(ext.name, entry);
   entry.dataOffset = offset + headerSize;
   MarkDirectoryOrLink(entry);
   return HeaderStatus::kOk;

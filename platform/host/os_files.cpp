@@ -290,6 +290,21 @@ bool FileExists(std::string_view path) {
 bool SetFileTime(File file, uint32_t dosDateTime) {
   int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);
+  timespec times[2] = {{0, UTIME_OMIT}, {host::TimeOfDos(dosDateTime), 0}};
+  if (times[1].tv_sec == static_cast<time_t>(-1)) return Failure(kDeviceIoError);
+  if (futimens(fd, times) != 0) return ErrnoFailure(errno, Use::kReadWrite);
+  return true;
+}
+
+}  // namespace platform
+
+namespace platform::host {
+
+int DescriptorOf(int16_t file) {
+  return FdOf(file);
+}
+
+time_t TimeOfDos(uint32_t dosDateTime) {
   auto date = static_cast<uint16_t>(dosDateTime >> 16);
   auto time = static_cast<uint16_t>(dosDateTime & 0xFFFF);
   // DOS stamps are local time, in two-second steps.
@@ -301,15 +316,8 @@ bool SetFileTime(File file, uint32_t dosDateTime) {
   parts.tm_min = (time >> 5) & 63;
   parts.tm_sec = (time & 31) * 2;
   parts.tm_isdst = -1;
-  timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&parts), 0}};
-  if (times[1].tv_sec == static_cast<time_t>(-1)) return Failure(kDeviceIoError);
-  if (futimens(fd, times) != 0) return ErrnoFailure(errno, Use::kReadWrite);
-  return true;
+  return std::mktime(&parts);
 }
-
-}  // namespace platform
-
-namespace platform::host {
 
 unsigned CreationMode(std::string_view name) {
   std::string_view ext = ExtensionOf(name);

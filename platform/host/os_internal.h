@@ -98,6 +98,11 @@ bool OpenNew(std::string_view path, File& file);
 // Opens host for writing from scratch without following a symbolic link at the name; -1 with
 // errno set on failure.
 int OpenReplacing(const std::string& host, unsigned mode);
+// The host descriptor behind an open DOS handle, for services DOS does not have (exact times,
+// Unix modes); -1 for a handle that is not open.
+int DescriptorOf(int16_t file);
+// An MS-DOS date and time (date in the high word) read as local time; -1 when it has none.
+time_t TimeOfDos(uint32_t dosDateTime);
 
 // ---- Programs ----------------------------------------------------------------------------------
 

@@ -215,6 +215,8 @@ bool Adder::Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead) {
   entry.path = source.storedPath;
   entry.level = line_.switches.h;
   entry.dosDateTime = source.dosDateTime;
+  entry.unixTime = source.unixTime;
+  entry.hasUnixTime = source.hasUnixTime;
   if (source.isDirectory) {
     if (line_.switches.d != 1) return true;  // walked for m only
     return AddDirectory(entry, addition.replaces);
@@ -338,6 +340,13 @@ class Plan {
   Selection selection_;
 };
 
+// u and f: whether the file is newer than its entry, to the second where both keep UTC seconds,
+// otherwise by local DOS times.
+bool NewerThan(const SourceFile& file, const lzh::Entry& entry) {
+  if (file.hasUnixTime && entry.hasUnixTime) return file.unixTime > entry.unixTime;
+  return file.dosDateTime > EntryLocalTime(entry);
+}
+
 bool Plan::Read(FileSource& source, uint32_t length) {
   matched_.assign(additions_.size(), false);
   const bool onlyNewer = line_.command == 'u' || line_.command == 'f';
@@ -364,7 +373,7 @@ bool Plan::Read(FileSource& source, uint32_t length) {
       if (matched_[i] || !EqualsIgnoreCase(file.storedPath, entry.path)) continue;
       matched_[i] = true;
       // Not newer than its entry: DropUnmatched leaves it out and the entry stays.
-      if (onlyNewer && file.dosDateTime <= entry.dosDateTime) continue;
+      if (onlyNewer && !NewerThan(file, entry)) continue;
       additions_[i].replaces = true;
       keep = false;
     }

@@ -9,6 +9,7 @@
 #include "tools/lzh/archive_open.h"
 #include "tools/lzh/commands.h"
 #include "tools/lzh/host_files.h"
+#include "tools/lzh/macbinary.h"
 #include "tools/lzh/names.h"
 #include "tools/lzh/placement.h"
 #include "tools/lzh/report.h"
@@ -16,8 +17,6 @@
 
 namespace lzhtool {
 namespace {
-
-constexpr uint8_t kHiddenOrSystem = 0x06;
 
 std::string DosForm(std::string_view stored) {
   std::string out(stored);
@@ -51,7 +50,8 @@ class Extractor {
         withPaths_(line.command == 'x' || line.switches.x == 1),
         quiet_(line.switches.n == 2) {}
 
-  void Handle(const lzh::Entry& entry);
+  // rootPrefix: what was dropped from the front of the stored path (RootPrefixLength).
+  void Handle(const lzh::Entry& entry, std::string_view rootPrefix);
   // A damaged header ends the walk: t counts it among the errors.
   void CountHeaderFault() { ++failed_; }
   void Summarise(Outcome& outcome) const;
@@ -63,6 +63,7 @@ class Extractor {
   void Extract(const lzh::Entry& entry);
   bool MakeDirectories(std::string_view dosPath, bool includingLast);
   bool ChooseTarget(std::string& target);
+  void NoteRootPrefix(std::string_view prefix, std::string_view path);
   void Skip(std::string_view shown, std::string_view why) {
     if (line_.switches.s == 0) Complain(shown, why);
     outcome.Raise(kSkipped);
@@ -80,9 +81,23 @@ class Extractor {
   uint32_t tested_ = 0;
   uint32_t failed_ = 0;
   std::vector<std::string> checkedDirectories_;
+  std::vector<std::string> strippedPrefixes_;
 };
 
-void Extractor::Handle(const lzh::Entry& entry) {
+// Said once for each kind of prefix, as tar does, not for every entry that has it.
+void Extractor::NoteRootPrefix(std::string_view prefix, std::string_view path) {
+  if (prefix.empty() || testing_) return;
+  for (const std::string& known : strippedPrefixes_) {
+    if (known == prefix) return;
+  }
+  strippedPrefixes_.emplace_back(prefix);
+  std::string shown(prefix);
+  shown += path;
+  Complain(shown, "leading \"" + strippedPrefixes_.back() +
+                      "\" removed from stored paths, extracted below the current directory");
+}
+
+void Extractor::Handle(const lzh::Entry& entry, std::string_view rootPrefix) {
   if (entry.isSymlink) return Skip(entry.path, "symbolic link, not extracted");
   // Printed, an entry writes no file: only a name that would be written is checked.
   if (line_.command == 'p' && !IsDirectoryEntry(entry)) return Test(entry);
@@ -94,14 +109,16 @@ void Extractor::Handle(const lzh::Entry& entry) {
     }
     return Fail(entry.path, std::string("refused: ") + reason);
   }
+  NoteRootPrefix(rootPrefix, entry.path);
   if (IsDirectoryEntry(entry)) {
-    if (withPaths_ && !testing_) MakeDirectories(DosForm(entry.path), true);
+    if (!withPaths_ || testing_) return;
+    const std::string directory = DosForm(entry.path);
+    if (MakeDirectories(directory, true)) RememberDirectory(directory, entry);
     return;
   }
   if (testing_) return Test(entry);
-  if ((entry.attribute & kHiddenOrSystem) != 0 && line_.switches.a == 0) {
-    return Skip(entry.path, "hidden or system file, skipped (/a1 extracts it)");
-  }
+  // Every entry is extracted whatever its attribute byte says: other systems put bits of their
+  // own there, and leaving out a hidden file would lose it.
   Extract(entry);
 }
 
@@ -211,12 +228,15 @@ void Extractor::Extract(const lzh::Entry& entry) {
     }
   }
   FileSink sink(file);
-  bool good = Decode(entry, sink);
+  MacBinaryFilter macData(sink, entry);
+  bool good = Decode(entry, MayBeMacBinary(entry) ? static_cast<lzh::ByteSink&>(macData) : sink);
   if (good && !sink.Flush()) {
     Fail(target, "cannot write: " + LastErrorText());
     good = false;
   }
-  if (good && entry.dosDateTime != 0) platform::SetFileTime(file, entry.dosDateTime);
+  if (good && !ApplyFileMetadata(file, entry)) {
+    Complain(target, "cannot set the file's time or mode: " + LastErrorText());
+  }
   if (!platform::Close(file) && good) {
     Fail(target, "cannot write: " + LastErrorText());
     good = false;
@@ -291,15 +311,21 @@ int RunExtract(const CommandLine& line) {
   // headers up to it, not the whole archive.
   // The test command goes on to the end, since checking the whole archive is its job.
   const bool stopWhenFound = line.command != 't';
+  std::string rootPrefix;
   while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
+    // Some makers store paths from a root or a drive: they go below the current directory, and
+    // names select them by what follows.
+    rootPrefix.assign(entry.path, 0, RootPrefixLength(entry.path));
+    entry.path.erase(0, rootPrefix.size());
     if (!selection.Selects(entry)) continue;
-    extractor.Handle(entry);
+    extractor.Handle(entry, rootPrefix);
     if (stopWhenFound && selection.Complete()) {
       status = lzh::HeaderStatus::kEnd;
       break;
     }
   }
   platform::Close(file);
+  FinishDirectories();
   if (status != lzh::HeaderStatus::kEnd) {
     ReportHeaderFault(line.archive, status, reader.Offset());
     outcome.Raise(kFatal);

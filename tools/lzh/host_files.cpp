@@ -3,10 +3,12 @@
 #include "tools/lzh/host_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 #include "platform/host/os_internal.h"
@@ -31,6 +33,38 @@ uint32_t DosTimeOf(time_t when) {
   const auto time =
       static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
   return date << 16 | time;
+}
+
+// A file's time as the archive keeps it: UTC seconds within what 32 bits hold.
+uint32_t UnixTimeOf(time_t when) {
+  if (when < 0) return 0;
+  if (static_cast<uint64_t>(when) > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(when);
+}
+
+// Permission bits that extraction gives back: never set-user-ID or set-group-ID, which would
+// let a stranger's archive hand out privileges; directories keep the sticky bit, which only
+// restricts who may delete in them.
+constexpr mode_t kFileModeBits = 0777;
+constexpr mode_t kDirectoryModeBits = 01777;
+
+// Time and mode of an extracted file or directory through its descriptor. An entry's Unix time
+// of 0 means none was recorded, as lhasa reads it.
+bool MetadataFailure() {
+  return platform::host::ErrnoFailure(errno, platform::host::Use::kReadWrite);
+}
+
+bool ApplyMetadata(int fd, const lzh::Entry& entry, mode_t modeBits) {
+  if (entry.hasUnixTime ? entry.unixTime != 0 : entry.dosDateTime != 0) {
+    timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    times[1].tv_sec = entry.hasUnixTime ? static_cast<time_t>(entry.unixTime)
+                                        : platform::host::TimeOfDos(entry.dosDateTime);
+    if (times[1].tv_sec == static_cast<time_t>(-1))
+      return platform::host::Failure(platform::kDeviceIoError);
+    if (futimens(fd, times) != 0) return MetadataFailure();
+  }
+  if (entry.unixMode != 0 && fchmod(fd, entry.unixMode & modeBits) != 0) return MetadataFailure();
+  return true;
 }
 
 bool HostPath(std::string_view dosPath, std::string& host) {
@@ -92,7 +126,10 @@ class Walker {
       Complain(dos, "symbolic link, not added");
       ++skipped_;
     } else if (S_ISDIR(info.st_mode)) {
-      if (withDirectories_) out_.push_back({dos, stored + "/", DosTimeOf(info.st_mtime), true});
+      if (withDirectories_) {
+        out_.push_back(
+            {dos, stored + "/", DosTimeOf(info.st_mtime), UnixTimeOf(info.st_mtime), true, true});
+      }
       Directory(host, dos, stored + "/");
     } else if (!S_ISREG(info.st_mode)) {
       Complain(dos, "not a regular file, not added");
@@ -101,7 +138,8 @@ class Walker {
       Complain(dos, "larger than 2 GB, not added");
       ++skipped_;
     } else {
-      out_.push_back({dos, stored, DosTimeOf(info.st_mtime), false});
+      out_.push_back(
+          {dos, stored, DosTimeOf(info.st_mtime), UnixTimeOf(info.st_mtime), true, false});
     }
   }
 
@@ -206,6 +244,54 @@ bool RemoveSource(const SourceFile& source) {
   if (!HostPath(source.path, host) || rmdir(host.c_str()) != 0) return false;
   platform::host::NoteRemoved(host);
   return true;
+}
+
+uint32_t EntryLocalTime(const lzh::Entry& entry) {
+  if (!entry.hasUnixTime) return entry.dosDateTime;
+  return DosTimeOf(static_cast<time_t>(entry.unixTime));
+}
+
+bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry) {
+  const int fd = platform::host::DescriptorOf(file);
+  return fd >= 0 ? ApplyMetadata(fd, entry, kFileModeBits)
+                 : platform::host::Failure(platform::kDeviceIoError);
+}
+
+namespace {
+
+struct MadeDirectory {
+  std::string dosPath;
+  lzh::Entry entry;  // its time and mode; the path is not kept
+};
+std::vector<MadeDirectory> madeDirectories;
+
+bool ApplyDirectoryMetadata(std::string_view dosPath, const lzh::Entry& entry) {
+  std::string host;
+  if (!HostPath(dosPath, host)) return false;
+  // Opened without following a link that might have taken the directory's place since.
+  const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return MetadataFailure();
+  const bool good = ApplyMetadata(fd, entry, kDirectoryModeBits);
+  close(fd);
+  return good;
+}
+
+}  // namespace
+
+void RememberDirectory(std::string_view dosPath, const lzh::Entry& entry) {
+  madeDirectories.push_back({std::string(dosPath), entry});
+  madeDirectories.back().entry.path.clear();
+}
+
+void FinishDirectories() {
+  // Innermost first: a directory's own time is set after those inside it.
+  for (size_t i = madeDirectories.size(); i-- > 0;) {
+    const MadeDirectory& made = madeDirectories[i];
+    if (!ApplyDirectoryMetadata(made.dosPath, made.entry)) {
+      Complain(made.dosPath, "cannot set the directory's time or mode: " + LastErrorText());
+    }
+  }
+  madeDirectories.clear();
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

@@ -1,5 +1,6 @@
 // The few services the archiver needs that DOS provides differently from the host: walking a
-// directory tree, the date of a file, and symbolic links. host_files.cpp implements them on
+// directory tree, the date of a file, what an extracted file keeps of its entry, and symbolic
+// links. host_files.cpp implements them on
 // the host; a DOS build replaces that one file (find-first/find-next, and no links at all).
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lzh/header.h"
 #include "platform/platform.h"
 #include "tools/lzh/command_line.h"
 
@@ -27,6 +29,8 @@ struct SourceFile {
   std::string path;        // DOS path to open the file with
   std::string storedPath;  // "APP/SUB/FILE.TXT" (upper case for DOS paths); a directory ends in '/'
   uint32_t dosDateTime = 0;
+  uint32_t unixTime = 0;  // exact, in UTC, where the system keeps it
+  bool hasUnixTime = false;
   bool isDirectory = false;
 };
 
@@ -48,6 +52,19 @@ bool OpenNewFile(std::string_view dosPath, platform::File& file);
 
 // Deletes the file, or the directory when it is empty (m, once its files are stored).
 bool RemoveSource(const SourceFile& source);
+// The entry's time as an MS-DOS local date and time, for listings: a stored UTC time in the
+// local time zone, otherwise the stored DOS time as it stands.
+uint32_t EntryLocalTime(const lzh::Entry& entry);
+
+// Gives the file just written for the entry its stored time and, when the entry carries a Unix
+// mode, that mode without the set-user-ID, set-group-ID and sticky bits.
+bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry);
+
+// Keeps the directory made for a directory entry until FinishDirectories gives it the entry's
+// time and mode (a directory keeps its sticky bit): each file written into it changes its time.
+void RememberDirectory(std::string_view dosPath, const lzh::Entry& entry);
+// Dates the remembered directories, innermost first, and reports those that fail.
+void FinishDirectories();
 
 // Whether two DOS paths name the same existing file.
 bool SameFile(std::string_view a, std::string_view b);

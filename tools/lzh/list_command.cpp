@@ -29,6 +29,8 @@ int RunList(const CommandLine& line) {
   lzh::HeaderStatus status;
   while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
     if (!selection.Selects(entry)) continue;
+    // Listed in local time, as DOS keeps it, whatever the entry stores.
+    entry.dosDateTime = EntryLocalTime(entry);
     out += ListEntry(entry, line.switches.x == 1, TerminalNames());
     totals.Add(entry);
     if (out.size() > 16384) {

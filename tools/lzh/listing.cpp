@@ -121,6 +121,12 @@ std::string ListEntry(const lzh::Entry& entry, bool fullPath,
     if (width < 12) out.append(12 - width, ' ');
   }
   AppendStatistics(out, entry);
+  // A file comment (Amiga LhA) follows the statistics in the long form: two lines per entry
+  // stay two lines for the programs that read the listing.
+  if (fullPath && !entry.comment.empty()) {
+    out += "  ";
+    out += filter != nullptr ? filter(entry.comment, nullptr) : Printable(entry.comment);
+  }
   out += kEol;
   return out;
 }

@@ -24,7 +24,8 @@ struct ListTotals {
 // Lines 1-5; archiveName as it is shown (upper case, with its extension).
 std::string ListHeader(std::string_view archiveName);
 // The name is shown through the filter when one is given (its width counted in columns), else
-// with control characters as '?' and one column a byte.
+// with control characters as '?' and one column a byte. With fullPath (the two-line form of v
+// and l /x1) an entry's file comment, shown the same way, ends its second line.
 std::string ListEntry(const lzh::Entry& entry, bool fullPath,
                       std::string (*filter)(std::string_view, size_t*) = nullptr);
 // The closing line and the totals, dated with the archive file's own time.

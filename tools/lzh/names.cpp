@@ -83,6 +83,15 @@ const char* UnsafePathReason(std::string_view storedPath) {
   }
 }
 
+size_t RootPrefixLength(std::string_view storedPath) {
+  size_t length = 0;
+  const char first = storedPath.empty() ? '\0' : storedPath[0];
+  const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  if (letter && storedPath.size() >= 2 && storedPath[1] == ':') length = 2;
+  while (length < storedPath.size() && storedPath[length] == '/') ++length;
+  return length;
+}
+
 std::string_view BaseName(std::string_view storedPath) {
   if (!storedPath.empty() && storedPath.back() == '/') storedPath.remove_suffix(1);
   const size_t slash = storedPath.rfind('/');

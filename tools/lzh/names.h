@@ -12,6 +12,11 @@ namespace lzhtool {
 // (with or without an extension), control characters and the characters DOS forbids in names.
 const char* UnsafePathReason(std::string_view storedPath);
 
+// How much of a stored path is a drive letter and leading separators ("C:", "/", "C:/"), which
+// some makers write and extraction drops, as tar and lhasa do, to stay below the current
+// directory. What follows is still subject to UnsafePathReason.
+size_t RootPrefixLength(std::string_view storedPath);
+
 // True for NUL, CON, PRN, AUX, CLOCK$, COM1-COM9 and LPT1-LPT9, with or without an extension:
 // DOS opens the device whatever follows the dot.
 bool IsDeviceName(std::string_view component);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "member_builder.h"
 #include "tool_harness.h"
 
 namespace lzhtest {
@@ -171,22 +172,39 @@ TEST_F(Extraction, BaseDirectoryAfterTheArchive) {
   EXPECT_TRUE(Work().empty());
 }
 
-TEST(ExtractionAttributes, HiddenAndSystemEntriesNeedA1) {
+// Attribute bits never keep an entry in the archive: hidden and system files are extracted, and
+// so are the entries of other systems that put bits of their own in the attribute byte (Amiga
+// LhA's protection bits read as hidden, system and read-only).
+TEST(ExtractionAttributes, EveryEntryIsExtractedWhateverItsAttributes) {
   ScratchDir dir;
   RawMember hidden{"HIDDEN.SYS", "h"};
   hidden.attribute = 0x22;
   RawMember system{"SYSTEM.SYS", "s"};
   system.attribute = 0x24;
   RawMember plain{"PLAIN.TXT", "p"};
-  plain.attribute = 0x21;  // read-only is no reason to skip
-  WriteFile(dir / "A.LZH", Archive({hidden, system, plain}));
-  fs::create_directories(dir / "a0");
-  fs::create_directories(dir / "a1");
+  plain.attribute = 0x21;
+  ExtendedMember amiga;
+  amiga.level = 1;
+  amiga.osId = 'A';
+  amiga.name = "Amiga.info";
+  amiga.data = "protection bits";
+  amiga.attribute = 0x07;
+  WriteFile(dir / "A.LZH", Level0Member(hidden) + Level0Member(system) + Level0Member(plain) +
+                               ExtendedArchive({amiga}));
+  const Files expected = {{"Amiga.info", "protection bits"},
+                          {"HIDDEN.SYS", "h"},
+                          {"PLAIN.TXT", "p"},
+                          {"SYSTEM.SYS", "s"}};
   const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
-  EXPECT_EQ(RunLzh({"e", "..\\A"}, dir / "a0", env).status, 1);
-  EXPECT_EQ(TreeContents(dir / "a0"), (Files{{"PLAIN.TXT", "p"}}));
-  EXPECT_EQ(RunLzh({"e", "/a1", "..\\A"}, dir / "a1", env).status, 0);
-  EXPECT_EQ(TreeContents(dir / "a1").size(), 3u);
+  for (const char* command : {"e", "x"}) {
+    for (const char* switches : {"/a0", "/a1"}) {
+      const fs::path out = dir / (std::string(command) + (switches + 1));
+      fs::create_directories(out);
+      const ToolRun run = RunLzh({command, switches, "..\\A"}, out, env);
+      EXPECT_EQ(run.status, 0) << command << switches << run.err;
+      EXPECT_EQ(TreeContents(out), expected) << command << switches;
+    }
+  }
 }
 
 TEST_F(Extraction, TestCommandChecksEveryEntry) {

@@ -38,9 +38,10 @@ class Safety : public ::testing::Test {
 TEST_F(Safety, HostileNamesAreRefusedAndTheOthersStillExtract) {
   const std::vector<std::string> hostile = {
       "..\\EVIL1.TXT",
-      "\\EVIL2.TXT",
-      "C:EVIL3.TXT",
-      "C:\\EVIL4.TXT",
+      // A leading separator or drive letter is dropped; what follows is judged as any path.
+      "\\..\\EVIL2.TXT",
+      "C:..\\EVIL3.TXT",
+      "C:\\..\\EVIL4.TXT",
       "A\\..\\..\\EVIL5.TXT",
       "NUL",
       "CON.TXT",
@@ -80,8 +81,7 @@ TEST_F(Safety, HostileNamesAreRefusedAndTheOthersStillExtract) {
 
 TEST_F(Safety, RealHostileArchivesFromTheCorpus) {
   ZP_NEEDS_LZH_CORPUS();
-  const char* const archives[] = {"regression/abspath.lzh", "regression/dotdot.lzh",
-                                  "regression/badterm.lzh"};
+  const char* const archives[] = {"regression/dotdot.lzh", "regression/badterm.lzh"};
   for (const char* archive : archives) {
     fs::remove_all(dir_ / "WORK");
     fs::create_directories(dir_ / "WORK/IN");

@@ -8,6 +8,19 @@
 namespace lzhtool {
 namespace {
 
+// What extraction drops from the front of a stored path; the rest is judged on its own.
+TEST(Names, RootPrefixesAreADriveLetterAndLeadingSeparators) {
+  const std::pair<const char*, size_t> cases[] = {
+      {"PLAIN.TXT", 0}, {"DIR/FILE", 0}, {"/ETC/PASSWD", 1}, {"//TWICE", 2}, {"C:FILE", 2},
+      {"c:/DIR/X", 3},  {"Z://X", 4},    {"1:X", 0},         {":X", 0},      {"C", 0},
+      {"", 0},          {"/", 1},        {"A:", 2},          {"AB:X", 0},    {"C:/../X", 3},
+      {"DIR/C:X", 0},
+  };
+  for (const auto& [path, length] : cases) {
+    EXPECT_EQ(RootPrefixLength(path), length) << '"' << path << '"';
+  }
+}
+
 TEST(Names, HostilePathsAreRefused) {
   const char* const hostile[] = {
       "",
