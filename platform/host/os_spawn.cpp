@@ -163,9 +163,16 @@ bool SpawnAndWait(const std::string& program, const std::vector<std::string>& ar
     if (errToTerminal) io.err = pipeEnds[1];
     hooks.outputForwarded = true;
   }
+  // While the console has the terminal, a child reads no keys from it.
+  int noInput = -1;
+  if (around && (io.in < 0 || io.in == STDIN_FILENO)) {
+    noInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (noInput >= 0) io.in = noInput;
+  }
   if (around) around(true);
   pid_t pid = -1;
   bool started = Spawn(program, args, io, pid);
+  if (noInput >= 0) close(noInput);
   if (started) runningChild = pid;  // a break stops it before the files of the run go
   int16_t code = LastError();
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);

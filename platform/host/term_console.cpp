@@ -19,6 +19,7 @@ namespace platform::host {
 
 volatile sig_atomic_t consoleOpen = 0;
 volatile sig_atomic_t repaintNeeded = 0;
+volatile sig_atomic_t resized = 0;
 
 namespace {
 
@@ -28,26 +29,31 @@ constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J
 // Everything undone in one constant string, so that a signal handler can send it: default
 // colours, the terminal's own cursor shape, cursor shown, autowrap on, the normal screen.
 constexpr char kRestoreModes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// A terminal without an alternate screen (the Linux console, tmux with alternate-screen off)
+// keeps what was drawn last: a program broken off leaves it cleared.
+constexpr char kBreakRestore[] = "\x1b[0m\x1b[H\x1b[2J\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-termios savedModes, rawModes;
+termios savedModes, rawModes, childModes;
 struct sigaction savedResize;
 
 // Called by the break handler, after the child and the files of the run are dealt with.
 void EmergencyRestore() {
   if (!consoleOpen) return;
   consoleOpen = 0;
-  (void)!write(STDOUT_FILENO, kRestoreModes, sizeof kRestoreModes - 1);
+  (void)!write(STDOUT_FILENO, kBreakRestore, sizeof kBreakRestore - 1);
   tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
 }
 
 void OnResize(int) {
+  resized = 1;
   repaintNeeded = 1;
 }
 
-// A child program run to completion (the archiver, COPY) gets the terminal as a shell would
-// leave it, and may write on the screen: afterwards the screen is repainted as it was. When the
-// child's output comes through the platform (outputForwarded), a child that wrote nothing
-// leaves the screen untouched and needs no repaint.
+// A child program run to completion (the archiver, COPY) gets the terminal with output
+// processing back but echo still off (no key typed meanwhile lands on the screen; the child's
+// standard input is not the terminal), and may write on the screen: afterwards the screen is
+// repainted as it was. When the child's output comes through the platform (outputForwarded), a
+// child that wrote nothing leaves the screen untouched and needs no repaint.
 bool childWrote = false;
 
 void ShowChildOutput(std::string_view bytes) {
@@ -68,7 +74,7 @@ void LendTerminal(bool starting) {
     Present();
     childWrote = false;
     if (!Hooks().outputForwarded) ShowChildOutput({});
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &childModes);
   } else {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
     if (!childWrote) return;
@@ -146,6 +152,8 @@ bool OpenConsole() {
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
 
+  childModes = raw;
+  childModes.c_oflag = savedModes.c_oflag;
   InstallHandlers();
   static bool atExitSet = false;
   if (!atExitSet) {
@@ -159,6 +167,8 @@ bool OpenConsole() {
   }
   consoleOpen = 1;
   repaintNeeded = 0;
+  resized = 0;
+  Term().tooSmall = false;
   SendToTerminal(kEnterModes);
   Term().encoder.Invalidate();
   Hooks().aroundChild = LendTerminal;
@@ -169,6 +179,9 @@ bool OpenConsole() {
 
 void CloseConsole() {
   if (!consoleOpen) return;
+  // The last screen (cleared, at the end of a run) goes out first: a terminal without an
+  // alternate screen keeps it.
+  Present();
   consoleOpen = 0;
   if (Hooks().aroundChild == LendTerminal) Hooks().aroundChild = nullptr;
   if (Hooks().childOutput == ShowChildOutput) Hooks().childOutput = nullptr;

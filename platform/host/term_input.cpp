@@ -83,18 +83,20 @@ namespace platform {
 
 using namespace host;
 
+// Keys typed while the terminal is too small to show the screen wait until it shows it again.
 bool KeyAvailable() {
   Pump(0);
-  return Term().decoder.Ready() > 0;
+  Present();
+  return !Term().tooSmall && Term().decoder.Ready() > 0;
 }
 
 uint16_t ReadKey() {
   uint16_t key = 0;
-  while (!Term().decoder.Next(key)) {
-    Present();
+  for (;;) {
+    Present();  // also where a terminal of the right size again ends the wait of the keys
+    if (!Term().tooSmall && Term().decoder.Next(key)) return key;
     Pump(KeyWaitMs());
   }
-  return key;
 }
 
 uint32_t Ticks() {

@@ -20,6 +20,11 @@ struct Terminal {
   bool blink = true;
   int videoMode = 3;
   bool bellPending = false;
+  // The terminal has become smaller than 80x25: a notice stands in for the screen, and keys
+  // wait, until it is large enough again.
+  bool tooSmall = false;
+  bool noticeShown = false;
+  std::string notice;
   ScreenEncoder encoder;
   KeyDecoder decoder;
 };
@@ -31,6 +36,8 @@ extern volatile sig_atomic_t consoleOpen;
 // Set when what the terminal shows is no longer known (it changed its size, a child program
 // wrote on it): the next Present clears it and repaints everything.
 extern volatile sig_atomic_t repaintNeeded;
+// Set by SIGWINCH: the next Present measures the terminal again.
+extern volatile sig_atomic_t resized;
 
 // NO_COLOR set to anything but the empty text: the display counts as monochrome, and
 // attributes are shown with bold, underline and inverse instead of colours.

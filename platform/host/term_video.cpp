@@ -1,5 +1,6 @@
 // The PC text screen on the terminal: video memory in process, sent by Present as the changes
 // since the last refresh; cursor, video mode, blink select and the speaker.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,9 +51,30 @@ uint8_t* VideoMemory() {
   return Term().video;
 }
 
+// Measures the terminal after a change of size; while it is smaller than the screen, says so
+// in its top line instead of drawing a screen cut to pieces.
+bool TerminalTooSmall(Terminal& t) {
+  if (resized) {
+    resized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+      t.tooSmall = size.ws_col < kColumns || size.ws_row < kRows;
+      t.noticeShown = false;
+      if (t.tooSmall)
+        t.notice = "Terminal too small (" + std::to_string(size.ws_col) + "x" +
+                   std::to_string(size.ws_row) + "): needs 80x25";
+    }
+  }
+  if (!t.tooSmall) return false;
+  if (!t.noticeShown) SendToTerminal("\x1b[0m\x1b[H\x1b[2J" + t.notice);
+  t.noticeShown = true;
+  repaintNeeded = 1;  // everything, once it is large enough again
+  return true;
+}
+
 void Present() {
   Terminal& t = Term();
-  if (!consoleOpen) return;
+  if (!consoleOpen || TerminalTooSmall(t)) return;
   std::string out;
   if (repaintNeeded) {
     repaintNeeded = 0;

@@ -21,12 +21,19 @@ using testing_pkg::WriteFile;
 class Tmux {
  public:
   // The script is made for the work directory where it leaves its records.
-  explicit Tmux(const std::function<std::string(const TempDir& work)>& script)
-      : socket_("zp_e2e_" + std::to_string(getpid())) {
+  // config: tmux commands for the server, such as "set -g alternate-screen off".
+  explicit Tmux(const std::function<std::string(const TempDir& work)>& script,
+                const std::string& config = "")
+      : socket_("zp_e2e_" + std::to_string(getpid()) + "_" + std::to_string(++count_)) {
     WriteFile(work_ / "script", script(work_));
-    ok_ = Execute({"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x",
-                   "80", "-y", "25", "sh " + work_ / "script"})
+    WriteFile(work_ / "tmux.conf", config + "\n");
+    ok_ = Execute({"/usr/bin/tmux", "-L", socket_, "-f", work_ / "tmux.conf", "new-session", "-d",
+                   "-x", "80", "-y", "25", "sh " + work_ / "script"})
               .status == 0;
+  }
+  void Resize(int columns, int rows) const {
+    Execute({"/usr/bin/tmux", "-L", socket_, "resize-window", "-t", "0", "-x",
+             std::to_string(columns), "-y", std::to_string(rows)});
   }
   ~Tmux() { Execute({"/usr/bin/tmux", "-L", socket_, "kill-server"}); }
   bool ok() const { return ok_; }
@@ -59,6 +66,7 @@ class Tmux {
   }
 
  private:
+  static inline int count_ = 0;  // a server of its own each: the last one may still be ending
   TempDir work_;
   std::string socket_;
   bool ok_ = false;
@@ -193,6 +201,88 @@ TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBackAndLeavesNoTemporar
     for (const std::string& name : testing_pkg::Tree(c / "ZAM"))
       EXPECT_EQ(name.find('~'), std::string::npos) << name << " left by signal " << signal;
   }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Keys typed while the archiver runs reach neither the child nor the screen: no echo of them
+// stays in the unpacking window, and the run goes on to its end as if none had been typed.
+TEST_F(Terminal, KeysTypedDuringTheUnpackingLeaveNoTraceOnTheScreen) {
+  TempDir product, c;
+  LargeProduct(product.path);
+  ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
+  Tmux tmux([&](const TempDir& work) { return Script(c, work); });
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitFor("Unpacking:C:\\ZAM\\D")) << tmux.Pane();
+  for (const char* keys : {"zz", "Up", "qq", "Enter"}) tmux.Keys(keys);
+  const std::string during = tmux.Pane();
+  ASSERT_TRUE(tmux.WaitFor("Press any key to exit install.", 120));
+  const std::string after = tmux.Pane();
+  for (const std::string& pane : {during, after})
+    for (const char* trace : {"zz", "qq", "^[[A", "[A"})
+      EXPECT_EQ(pane.find(trace), std::string::npos) << trace << "\n" << pane;
+  tmux.Keys("Enter");
+  Restored(tmux);
+  EXPECT_EQ(ReadFile(tmux.work() / "status"), "0\n");
+  EXPECT_TRUE(SameTree(product.path, c / "ZAM"));
+}
+
+// Without an alternate screen the terminal keeps what was drawn last: the installer leaves it
+// cleared, after Esc and after a signal alike, so the shell's prompt does not land in a box.
+TEST_F(Terminal, WithoutAnAlternateScreenTheLastScreenIsLeftCleared) {
+  TempDir product, c;
+  SmallProduct(product.path);
+  ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
+  for (const bool signalled : {false, true}) {
+    Tmux tmux([&](const TempDir& work) { return Script(c, work); }, "set -g alternate-screen off");
+    ASSERT_TRUE(tmux.ok());
+    ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+    if (signalled)
+      ASSERT_EQ(kill(std::stoi(ReadFile(tmux.work() / "pid")), SIGTERM), 0);
+    else
+      tmux.Keys("Escape");
+    Restored(tmux);
+    const std::string pane = tmux.Pane();
+    for (const char* left : {"INSTALLATION PROGRAM", "\u2554", "\u2551", "Zam Trove"})
+      EXPECT_EQ(pane.find(left), std::string::npos) << left << " signalled " << signalled << "\n"
+                                                    << pane;
+  }
+}
+
+// A terminal made smaller than 80x25 shows a notice instead of a broken screen, and keys wait;
+// made large enough again, it shows the screen whole.
+TEST_F(Terminal, ATerminalThatShrinksShowsANoticeUntilItIsLargeEnoughAgain) {
+  TempDir product, c;
+  SmallProduct(product.path);
+  ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
+  Tmux tmux([&](const TempDir& work) { return Script(c, work); });
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+  tmux.Resize(60, 20);
+  EXPECT_TRUE(tmux.WaitFor("Terminal too small (60x20): needs 80x25")) << tmux.Pane();
+  tmux.Resize(79, 30);
+  EXPECT_TRUE(tmux.WaitFor("Terminal too small (79x30): needs 80x25")) << tmux.Pane();
+  tmux.Resize(80, 25);
+  EXPECT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM")) << tmux.Pane();
+  EXPECT_TRUE(tmux.WaitFor("Installed with ZPack")) << "the whole screen";
+  EXPECT_EQ(tmux.Pane().find("too small"), std::string::npos);
+  // A key typed while the screen cannot be seen waits for it.
+  tmux.Resize(80, 24);
+  EXPECT_TRUE(tmux.WaitFor("Terminal too small (80x24): needs 80x25")) << tmux.Pane();
+  tmux.Keys("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_FALSE(Exists(tmux.work() / "status")) << "Esc acted on a screen nobody saw";
+  tmux.Resize(80, 25);
+  Restored(tmux);
+  EXPECT_EQ(ReadFile(tmux.work() / "status"), "2\n");
 }
 
 }  // namespace
