@@ -28,7 +28,8 @@ std::string Header(const lzh::Entry& entry) {
 }
 
 // Compresses or stores the file's data at the output's position; fills in method, sizes, CRC.
-void WriteData(const ProductFile& file, lzh::Entry& entry, OutputFile& out, Progress& progress) {
+void WriteData(const ProductFile& file, int compression, lzh::Entry& entry, OutputFile& out,
+               Progress& progress) {
   uint64_t start = out.Tell();
   bool counted = false;
   auto encode = [&](lzh::Method method) {
@@ -48,8 +49,12 @@ void WriteData(const ProductFile& file, lzh::Entry& entry, OutputFile& out, Prog
     entry.crc = result.crc;
   };
   if (file.size != 0) {
-    encode(lzh::Method::kLh5);
-    std::memcpy(entry.method, "-lh5-", sizeof entry.method);
+    static constexpr const char* kIds[] = {"-lh5-", "-lh6-", "-lh7-"};
+    static constexpr lzh::Method kMethods[] = {lzh::Method::kLh5, lzh::Method::kLh6,
+                                               lzh::Method::kLh7};
+    const int which = compression == 7 ? 2 : compression == 6 ? 1 : 0;
+    encode(kMethods[which]);
+    std::memcpy(entry.method, kIds[which], sizeof entry.method);
   }
   // Stored whenever compression does not win, as DOS LHA does.
   if (file.size == 0 || entry.packedSize >= file.size) {
@@ -65,7 +70,7 @@ void WriteData(const ProductFile& file, lzh::Entry& entry, OutputFile& out, Prog
 
 }  // namespace
 
-uint64_t WriteArchive(const Product& product, OutputFile& out, Progress& progress) {
+uint64_t WriteArchive(const Product& product, int method, OutputFile& out, Progress& progress) {
   uint64_t archiveStart = out.Tell();
   for (const auto& file : product.files) {
     lzh::Entry entry = EntryFor(file);
@@ -74,7 +79,7 @@ uint64_t WriteArchive(const Product& product, OutputFile& out, Progress& progres
     // once the data's size and CRC are known.
     std::string header = Header(entry);
     out.Write(header);
-    WriteData(file, entry, out, progress);
+    WriteData(file, method, entry, out, progress);
     uint64_t end = out.Tell();
     std::string final = Header(entry);
     if (final.size() != header.size()) throw Failure(entry.path + ": header changed length");

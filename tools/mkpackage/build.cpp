@@ -183,7 +183,7 @@ void BuildPackage(const Settings& settings, const Product& product) {
   uint64_t lengthAt = out.Tell();
   out.Write32(0);
   Progress progress(product.totalBytes, settings.quiet);
-  uint64_t archiveLength = WriteArchive(product, out, progress);
+  uint64_t archiveLength = WriteArchive(product, settings.method, out, progress);
   progress.Finish();
   uint64_t end = out.Tell();
   out.Seek(lengthAt);

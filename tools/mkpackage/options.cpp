@@ -19,7 +19,7 @@ struct OptionInfo {
 };
 
 // One table serves the command line, the manifest and --help.
-constexpr std::array<OptionInfo, 20> kOptions = {{
+constexpr std::array<OptionInfo, 21> kOptions = {{
     {"product", "TEXT", Kind::kText,
      "product name on the screens (at most 40 characters; required)"},
     {"title", "TEXT", Kind::kText,
@@ -64,6 +64,10 @@ constexpr std::array<OptionInfo, 20> kOptions = {{
      "the machine the package is for (default host); dos takes STUB.EXE and\n"
      "LZH.EXE of the DOS build (beside mkpackage, in its dos folder, or in\n"
      "build-dos of the source tree) unless --stub and --archiver say otherwise"},
+    {"method", "lh5|lh6|lh7", Kind::kText,
+     "how the archive is compressed (default lh5); lh6 and lh7 look 32 KB and\n"
+     "64 KB back instead of 8 KB and pack smaller, for host packages only: the\n"
+     "DOS archiver reads only lh5"},
     {"manifest", "FILE", Kind::kPath,
      "read these options from FILE (key = value lines, # comments; paths\n"
      "relative to FILE; product-dir and output name the two arguments);\n"

@@ -163,6 +163,15 @@ void Paths(const Judge& judge, const std::filesystem::path& toolDir, Settings& s
     settings.archiver = archiver ? std::filesystem::path(*archiver) : toolDir / "lzh";
   }
   if (readme) settings.readme = *readme;
+  if (const std::string* method = Find(options, "method")) {
+    if (*method == "lh5" || *method == "lh6" || *method == "lh7") {
+      settings.method = (*method)[2] - '0';
+    } else {
+      judge.Refuse("method", "lh5, lh6 or lh7, not " + *method);
+    }
+    if (settings.method != 5 && target != nullptr && *target == "dos")
+      judge.Refuse("method", *method + " with --target dos: the DOS archiver reads only lh5");
+  }
 }
 
 void PackageName(const Judge& judge, Settings& settings) {

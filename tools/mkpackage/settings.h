@@ -21,6 +21,7 @@ struct Settings {
   std::string packageName;  // the 8.3 name the installer opens itself by
   std::filesystem::path productDir, output, stub, archiver;
   std::optional<std::filesystem::path> readme;
+  int method = 5;  // the archive's -lh5-, -lh6- or -lh7-
   bool longNames = false, followLinks = false, quiet = false;
   bool replaceUnmappable = false;  // "?" for characters that code page 437 lacks
 };

@@ -129,6 +129,11 @@ std::vector<Refusal> Refusals() {
        {"--colours", "1,2,3,4,5,6,7,8,9"},
        {"--colours: ", "value 8", "0 to 7"}},
       {"ColourModeNotANumber", Plain, {"--colour-mode", "blue"}, {"--colour-mode: \"blue\""}},
+      {"MethodUnknown", Plain, {"--method", "lh1"}, {"--method: ", "lh5, lh6 or lh7"}},
+      {"LargerWindowForDos",
+       Plain,
+       {"--method", "lh6", "--target", "dos"},
+       {"--method: ", "the DOS archiver reads only lh5"}},
   };
 }
 

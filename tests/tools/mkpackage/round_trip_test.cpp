@@ -88,6 +88,12 @@ std::vector<Tree> Trees() {
        {"--product", "Nothing", "--base-path", "c:\\empty", "--default-dir", "C:\\Empty"},
        "EMPTY",
        "C:\\EMPTY"},
+      // The larger windows, for a host package.
+      {"ThreeHundredAsLh7",
+       ThreeHundred,
+       {"--product", "Three hundred", "--default-dir", "C:\\BIG", "--method", "lh7"},
+       "BIG",
+       "C:\\BIG"},
       {"RootBasePath",
        RootTree,
        {"--product", "Root", "--base-path", "C:\\", "--default-dir", "C:\\", "--start", "GO"},
@@ -197,6 +203,20 @@ TEST_P(RoundTrip, VerifyPasses) {
   RunResult verified = Mkpackage({"verify", package_.string()});
   EXPECT_EQ(verified.status, 0) << verified.err;
   EXPECT_EQ(verified.err, "");
+}
+
+// Each entry is compressed with the method asked for (-lh5- without --method), or stored.
+TEST_P(RoundTrip, EntriesUseTheChosenMethod) {
+  const std::string method = Arg("--method").empty() ? "-lh5-" : "-" + Arg("--method") + "-";
+  size_t compressed = 0;
+  for (const auto& [path, used] : view_.methods) {
+    if (used == "-lhd-" || used == "-lh0-") continue;
+    EXPECT_EQ(used, method) << path;
+    ++compressed;
+  }
+  if (GetParam().name.find("ThreeHundred") != std::string::npos) {
+    EXPECT_GT(compressed, 100u);
+  }
 }
 
 TEST_P(RoundTrip, LhasaTestsAndExtractsTheArchiveSegment) {

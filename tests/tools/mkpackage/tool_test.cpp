@@ -159,6 +159,7 @@ TEST(Help, DocumentsEveryOptionWithItsLimit) {
       {"--long-names", ""},
       {"--follow-links", ""},
       {"--quiet", ""},
+      {"--method", "lh5"},
   };
   EXPECT_NE(help.out.find("at most 8,191 files"), std::string::npos);
   for (const auto& [option, limit] : cases) {
