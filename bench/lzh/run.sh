@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# -lh5- compression against the reference tools, on the corpus of make-corpus.sh:
-#   size of our archive / jlha's, per part            (must be below 1)
-#   size of our archive / gzip -9's, on the whole     (must be at most 1.12)
-#   time to create the archive, ours / jlha's         (must be at most 1/3)
+# Compression against the reference tools, on the corpus of make-corpus.sh:
+#   size of our archive / jlha's, per part and method (-lh5- /o5, -lh6- /o6, -lh7- /o7; must be
+#     at most 0.97, and for the incompressible part at most 1), and for the whole corpus
+#   size of our -lh5- archive / gzip -9's, on the whole (must be at most 1.12)
+#   time to create the -lh5- archive, ours / jlha's     (must be at most 1/3)
 # Ours is the archiver's own "lzh a" when it is built, else lzh_pack (the library driven by a
 # small program). gzip compresses each file on its own, as "gzip -9 -r" would and as an
 # archive does; a tar of the whole through gzip -9 is shown beside it for reference.
@@ -23,34 +24,34 @@ done
 rm -rf "$work"
 mkdir -p "$work"
 
-# ours NAME PART...: creates $work/NAME.LZH from the parts.
+# ours NAME METHOD PART...: creates $work/NAME.LZH from the parts with -lhMETHOD-.
 if [ -x "$build/bin/lzh" ]; then
   ours_name="lzh a"
   ours() {
-    local name=$1
-    shift
+    local name=$1 method=$2
+    shift 2
     # Status 1 means an entry was skipped: the sizes would not compare like with like.
-    (cd "$corpus" && DOS_DRIVES="C=$corpus;D=$work" "$build/bin/lzh" a /n2 "D:\\$name" "$@") ||
+    (cd "$corpus" && DOS_DRIVES="C=$corpus;D=$work" "$build/bin/lzh" a /n2o"$method" "D:\\$name" "$@") ||
       { echo "run.sh: lzh a failed or skipped files (status $?)" >&2; exit 2; }
   }
 elif [ -x "$build/bin/lzh_pack" ]; then
   ours_name="lzh_pack"
   ours() {
-    local name=$1
-    shift
-    (cd "$corpus" && "$build/bin/lzh_pack" "$work/$name.LZH" "$@")
+    local name=$1 method=$2
+    shift 2
+    (cd "$corpus" && "$build/bin/lzh_pack" -"$method" "$work/$name.LZH" "$@")
   }
 else
   echo "run.sh: neither $build/bin/lzh nor $build/bin/lzh_pack is built" >&2
   exit 2
 fi
 
-# theirs NAME PART...: jlha's -lh5- archive $work/NAME.lzh.
+# theirs NAME METHOD PART...: jlha's -lhMETHOD- archive $work/NAME.lzh.
 theirs() {
-  local name=$1
-  shift
+  local name=$1 method=$2
+  shift 2
   rm -f "$work/$name.lzh"
-  (cd "$corpus" && jlha ao5 "$work/$name.lzh" "$@" >/dev/null 2>&1)
+  (cd "$corpus" && jlha ao"$method" "$work/$name.lzh" "$@" >/dev/null 2>&1)
 }
 
 size() { stat -c %s "$1"; }
@@ -63,20 +64,29 @@ verdict() {  # verdict OK-CONDITION
 echo "corpus: $corpus ($(du -s --apparent-size --block-size=1 "$corpus" | cut -f1) bytes)"
 echo "ours: $ours_name"
 echo
-printf '%-10s %12s %12s %12s %8s\n' part original ours jlha ours/jlha
-for part in "${parts[@]}"; do
-  ours "OURS_$part" "$part"
-  theirs "JLHA_$part" "$part"
-  original=$(du -s --apparent-size --block-size=1 "$corpus/$part" | cut -f1)
-  o=$(size "$work/OURS_$part.LZH")
-  j=$(size "$work/JLHA_$part.lzh")
-  r=$(ratio "$o" "$j")
-  printf '%-10s %12d %12d %12d %8s  %s\n' "$part" "$original" "$o" "$j" "$r" \
-    "$(verdict "$(awk -v a="$o" -v b="$j" 'BEGIN { print (a < b) }')")"
+printf '%-10s %-6s %12s %12s %12s %9s\n' part method original ours jlha ours/jlha
+for method in 5 6 7; do
+  sum_ours=0
+  sum_jlha=0
+  for part in "${parts[@]}"; do
+    ours "OURS_${part}_$method" "$method" "$part"
+    theirs "JLHA_${part}_$method" "$method" "$part"
+    original=$(du -s --apparent-size --block-size=1 "$corpus/$part" | cut -f1)
+    o=$(size "$work/OURS_${part}_$method.LZH")
+    j=$(size "$work/JLHA_${part}_$method.lzh")
+    sum_ours=$((sum_ours + o))
+    sum_jlha=$((sum_jlha + j))
+    limit=0.97
+    [ "$part" = random ] && limit=1
+    printf '%-10s -lh%s- %12d %12d %12d %9s  %s\n' "$part" "$method" "$original" "$o" "$j" \
+      "$(ratio "$o" "$j")" "$(verdict "$(awk -v a="$o" -v b="$j" -v l="$limit" 'BEGIN { print (a <= l * b) }')")"
+  done
+  printf '%-10s -lh%s- %12s %12d %12d %9s\n' all "$method" "" "$sum_ours" "$sum_jlha" \
+    "$(ratio "$sum_ours" "$sum_jlha")"
 done
 
 echo
-ours OURS_ALL "${parts[@]}"
+ours OURS_ALL 5 "${parts[@]}"
 whole=$(size "$work/OURS_ALL.LZH")
 gzip_files=$(cd "$corpus" && find "${parts[@]}" -type f -print0 | sort -z |
   xargs -0 sh -c 'for f; do gzip -9 -c "$f" | wc -c; done' _ | awk '{ s += $1 } END { print s }')
@@ -91,7 +101,7 @@ echo
 json=$work/timing.json
 hyperfine --style basic --warmup 1 --runs 3 --export-json "$json" \
   --prepare "rm -f '$work/OURS_ALL.LZH' '$work/JLHA_ALL.lzh'" \
-  -n ours "$(declare -f ours); build='$build' corpus='$corpus' work='$work'; ours OURS_ALL ${parts[*]}" \
+  -n ours "$(declare -f ours); build='$build' corpus='$corpus' work='$work'; ours OURS_ALL 5 ${parts[*]}" \
   -n jlha "cd '$corpus' && jlha ao5 '$work/JLHA_ALL.lzh' ${parts[*]} >/dev/null 2>&1" >/dev/null
 read -r t_ours t_jlha < <(awk '
   /"command": "ours"/ { which = "ours" } /"command": "jlha"/ { which = "jlha" }
