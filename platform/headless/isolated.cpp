@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -86,9 +87,14 @@ bool ReadSome(int fd, std::string& into) {
   return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-[[noreturn]] void RunChild(const std::function<void()>& body, int reportFd, int errFd) {
+[[noreturn]] void RunChild(const std::function<void()>& body, int reportFd, int errFd,
+                           pid_t parent) {
   // Its own process group, so that a timeout also ends the programs it started.
   setpgid(0, 0);
+  // Nobody is left to report to once the parent is gone, and the terminal's signals reach
+  // only the parent's group: the child ends with it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(128 + SIGKILL);
   dup2(errFd, STDERR_FILENO);
   close(errFd);
   Machine& m = M();
@@ -167,12 +173,13 @@ RunResult RunIsolated(const std::function<void()>& body, int timeoutSeconds) {
   if (pipe2(report, O_CLOEXEC) != 0) std::abort();
   if (pipe2(err, O_CLOEXEC) != 0) std::abort();
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   pid_t child = fork();
   if (child < 0) std::abort();
   if (child == 0) {
     close(report[0]);
     close(err[0]);
-    RunChild(body, report[1], err[1]);
+    RunChild(body, report[1], err[1], parent);
   }
   close(report[1]);
   close(err[1]);

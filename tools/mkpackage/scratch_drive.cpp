@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <system_error>
 
@@ -14,6 +17,31 @@
 
 namespace mkpackage {
 namespace fs = std::filesystem;
+namespace {
+
+// The temporary directory for the signal handler. A handler may not walk a tree, but it may
+// start a program: rm removes it, then the signal ends the process as it would have.
+char g_temporary[4096];
+
+void RemoveTemporaryAndDie(int signal) {
+  if (g_temporary[0] != '\0') {
+    const pid_t remover = fork();
+    if (remover == 0) {
+      char rm[] = "rm", force[] = "-rf", end[] = "--";
+      char* argv[] = {rm, force, end, g_temporary, nullptr};
+      char* envp[] = {nullptr};
+      execve("/bin/rm", argv, envp);
+      _exit(127);
+    }
+    if (remover > 0) waitpid(remover, nullptr, 0);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
 
 PackageView OpenPackage(const std::string& package) {
   InputFile file(package);
@@ -49,7 +77,10 @@ ScratchDrive::ScratchDrive(const fs::path& keep) {
 
 ScratchDrive::~ScratchDrive() {
   std::error_code error;
-  if (!temporary_.empty()) fs::remove_all(temporary_, error);
+  if (temporary_.empty()) return;
+  fs::remove_all(temporary_, error);
+  g_temporary[0] = '\0';
+  for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
 }
 
 fs::path ScratchDrive::Beside(const std::string& name) {
@@ -57,9 +88,17 @@ fs::path ScratchDrive::Beside(const std::string& name) {
   if (temporary_.empty()) {
     std::error_code error;
     std::string pattern = (fs::temp_directory_path(error) / "mkpackage-drive.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw Failure(pattern + ": cannot be created (" + std::strerror(errno) + ")");
-    temporary_ = pattern;
+    if (pattern.size() >= sizeof g_temporary) throw Failure(pattern + ": the name is too long");
+    // The handlers are in place before the directory exists, and mkdtemp fills in the very
+    // name they remove, so that no moment leaves a stray drive behind.
+    std::strcpy(g_temporary, pattern.c_str());
+    for (int signal : kEndingSignals) std::signal(signal, RemoveTemporaryAndDie);
+    if (mkdtemp(g_temporary) == nullptr) {
+      const int reason = errno;
+      g_temporary[0] = '\0';
+      throw Failure(pattern + ": cannot be created (" + std::strerror(reason) + ")");
+    }
+    temporary_ = g_temporary;
   }
   return temporary_ / name;
 }

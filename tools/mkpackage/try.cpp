@@ -178,9 +178,12 @@ int Try(const std::vector<std::string>& args) {
     return 2;
   }
   const PackageView view = OpenPackage(parsed->package);
-  const std::string target = TargetOf(parsed->package);
+  std::string target = TargetOf(parsed->package);
+  // A script is a Linux program too.
+  if (target == "unknown" && InputFile(parsed->package).Read(0, 2) == "#!") target = "host";
   if (target == "unknown")
-    throw Failure(parsed->package + ": its installer is neither a DOS nor a Linux program");
+    throw Failure(parsed->package +
+                  ": its installer is neither a DOS program nor a Linux one (ELF or script)");
   ScratchDrive drive(parsed->keep);
   PlacePackage(parsed->package, view, drive.Root());
   const int status = target == "DOS" ? RunInDosbox(view, drive) : RunInThisTerminal(view, drive);

@@ -1,8 +1,11 @@
 // mkpackage try: the package runs on a fresh drive C that holds only the package, the command
 // lists what was installed, and the drive goes away unless kept; the user's own directory is
 // never touched.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -131,7 +134,7 @@ TEST(Try, RefusalsNameWhatIsWrong) {
       {"neither DOS nor Linux",
        {"try", package.string()},
        1,
-       "its installer is neither a DOS nor a Linux program"},
+       "its installer is neither a DOS program nor a Linux one (ELF or script)"},
       {"no package", {"try"}, 2, "usage: mkpackage try PACKAGE [--keep DIR]"},
       {"--keep without a directory",
        {"try", package.string(), "--keep"},
@@ -146,6 +149,47 @@ TEST(Try, RefusalsNameWhatIsWrong) {
     const RunResult run = Mkpackage(c.args);
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
+  }
+}
+
+TEST(Try, EndedByASignalTheCommandStillRemovesTheDriveButCtrlCIsThePackages) {
+  TempDir dir;
+  // A script as the stub: it says it runs and waits, as an installer waits for its user.
+  std::string stub = mkpackage_test::FakeStub();
+  stub.replace(0, 2, "#!");
+  stub.insert(2, "/bin/sh\necho the package runs; exec sleep 30\n#");
+  WriteFile(dir / "stub.sh", stub);
+  const fs::path package = BuildPackage(dir, (dir / "stub.sh").string());
+  fs::permissions(package, fs::perms::owner_all, fs::perm_options::add);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    const fs::path out = dir / "out";
+    const pid_t child = fork();
+    if (child == 0) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setpgid(0, 0);  // the signal is sent to mkpackage alone, not to the package's sleep
+      execl(MKPACKAGE_BINARY, "mkpackage", "try", package.c_str(), nullptr);
+      _exit(127);
+    }
+    std::string shown;
+    for (int i = 0; i < 200 && shown.find("the package runs") == std::string::npos; ++i) {
+      usleep(25000);
+      shown = fs::exists(out) ? mkpackage_test::ReadFile(out) : "";
+    }
+    const fs::path drive = DriveOf(shown);
+    ASSERT_FALSE(drive.empty()) << shown;
+    EXPECT_TRUE(fs::exists(drive / "ZAMTROVE.EXE")) << shown;
+    // Ctrl-C is the package's to handle: the command goes on waiting for it.
+    kill(child, SIGINT);
+    usleep(100000);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "SIGINT ended mkpackage";
+    kill(child, signal);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+    EXPECT_FALSE(fs::exists(drive.parent_path())) << signal << ": " << drive;
+    kill(-child, SIGKILL);  // the package's sleep, which no terminal ends here
   }
 }
 
