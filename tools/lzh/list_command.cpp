@@ -9,6 +9,15 @@
 #include "tools/lzh/text.h"
 
 namespace lzhtool {
+namespace {
+
+void Emit(std::string& out) {
+  FitLineEnds(out);
+  platform::WriteOut(out);
+  out.clear();
+}
+
+}  // namespace
 
 int RunList(const CommandLine& line) {
   platform::File file;
@@ -33,21 +42,18 @@ int RunList(const CommandLine& line) {
     entry.dosDateTime = EntryLocalTime(entry);
     out += ListEntry(entry, line.switches.x == 1, TerminalNames());
     totals.Add(entry);
-    if (out.size() > 16384) {
-      platform::WriteOut(out);
-      out.clear();
-    }
+    if (out.size() > 16384) Emit(out);
   }
   platform::Close(file);
   if (status != lzh::HeaderStatus::kEnd) {
     // No closing line: a reader of the listing must not take a damaged archive as complete.
-    platform::WriteOut(out);
+    Emit(out);
     ReportHeaderFault(line.archive, status, reader.Offset());
     return kFatal;
   }
   if (!selection.ReportUnused()) outcome.Raise(kSkipped);
   out += totals.count == 0 ? ListNoFile() : ListClosing(totals, FileDosTime(line.archive));
-  platform::WriteOut(out);
+  Emit(out);
   return outcome.status;
 }
 

@@ -28,11 +28,21 @@ NameFilter TerminalNames() {
   return terminalNames;
 }
 
+void FitLineEnds(std::string& text) {
+  if (terminalNames == nullptr) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+}
+
 void Say(std::string_view a, std::string_view b, std::string_view c) {
   std::string line(a);
   line += Shown(b);
   line += c;
-  line += kEol;
+  line += terminalNames != nullptr ? std::string_view("\n") : kEol;
   platform::WriteOut(line);
 }
 

@@ -19,14 +19,16 @@ struct Outcome {
 };
 
 // How names reach the user. By default control characters are shown as '?' and every other byte
-// as it is (names are in the DOS code page). For host paths, set by FitToHostPaths, names go
-// through a filter for the host's terminal, and the '\' of the DOS paths built inside the
-// archiver is shown as '/'.
+// as it is (names are in the DOS code page), and lines end in CR LF. For host paths, set by
+// FitToHostPaths, names go through a filter for the host's terminal, the '\' of the DOS paths
+// built inside the archiver is shown as '/', and lines end in LF alone.
 using NameFilter = std::string (*)(std::string_view name, size_t* width);
 void ShowNamesThrough(NameFilter filter);
 NameFilter TerminalNames();  // nullptr by default
+// Output for the host: text of CR LF lines with LF alone, when names are shown for the host.
+void FitLineEnds(std::string& text);
 
-// A line on standard output (CR LF, as on DOS); b is a name, shown as Complain shows it.
+// A line on standard output; b is a name, shown as Complain shows it.
 void Say(std::string_view a, std::string_view b = {}, std::string_view c = {});
 // "lzh: a: b" on standard error.
 void Complain(std::string_view subject, std::string_view problem);

@@ -52,10 +52,11 @@ TEST_F(HostPaths, AbsolutePathsAndDotDotReachTheWholeFileSystem) {
   EXPECT_FALSE(fs::exists(dir_ / "sub/out.lzh"));
   EXPECT_EQ(ReadFile(dir_ / "sub/src/a.txt"), "alpha");
   EXPECT_EQ(ReadFile(dir_ / "sub/inner/f.txt"), "up here");
-  // The listing names the archive as it was given, and messages use '/'.
+  // The listing names the archive as it was given, lines end in LF alone and messages use '/'.
   const ToolRun list = Lzh({"l", Abs("x.lzh")}, "sub");
-  EXPECT_NE(list.out.find("Listing of archive : '" + Abs("x.lzh") + "'"), std::string::npos)
+  EXPECT_NE(list.out.find("\nListing of archive : '" + Abs("x.lzh") + "'\n"), std::string::npos)
       << list.out;
+  EXPECT_EQ(list.out.find('\r'), std::string::npos) << list.out;
   EXPECT_NE(Lzh({"x", "/m1", "../x"}, "sub").out.find("Extracted src/deep/b.txt"),
             std::string::npos);
 }

@@ -53,8 +53,8 @@ TEST_F(BehindAProgram, APackageGivesItsProductArchive) {
   WriteFile(dir_ / "DEMO.EXE", Package());
   const ToolRun list = Lzh({"v", "DEMO.EXE"});
   ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_NE(list.out.find("APP/README.TXT\r\n"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("APP/DATA/LEVEL.DAT\r\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("APP/README.TXT\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("APP/DATA/LEVEL.DAT\n"), std::string::npos) << list.out;
   EXPECT_EQ(list.out.find("DECOY"), std::string::npos) << list.out;
   EXPECT_EQ(list.out.find("ARCHIVER"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("     2 files"), std::string::npos) << list.out;

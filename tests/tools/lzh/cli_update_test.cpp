@@ -55,11 +55,11 @@ TEST_F(Updating, UAddsWhatIsNewOrNewerAndFOnlyFreshens) {
   WriteFile(dir_ / "d/new.txt", "new");
   const ToolRun fresh = Lzh({"f", "x.lzh", "d"});
   ASSERT_EQ(fresh.status, 0) << fresh.err;
-  EXPECT_EQ(fresh.out, "Replaced  d/old.txt\r\n");
+  EXPECT_EQ(fresh.out, "Replaced  d/old.txt\n");
   EXPECT_EQ(Held(), (Files{{"d/old.txt", "changed"}, {"d/same.txt", "same"}}));
   const ToolRun update = Lzh({"u", "x.lzh", "d"});
   ASSERT_EQ(update.status, 0) << update.err;
-  EXPECT_EQ(update.out, "Added     d/new.txt\r\n");
+  EXPECT_EQ(update.out, "Added     d/new.txt\n");
   EXPECT_EQ(Held(),
             (Files{{"d/new.txt", "new"}, {"d/old.txt", "changed"}, {"d/same.txt", "same"}}));
   // Nothing newer: the archive is not rewritten at all.
@@ -89,7 +89,7 @@ TEST_F(Updating, MDeletesTheSourcesOnlyOnceTheyAreStored) {
 TEST_F(Updating, DDeletesTheNamedEntries) {
   ToolRun run = Lzh({"d", "x.lzh", "d/old.txt"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Deleted   d/old.txt\r\n");
+  EXPECT_EQ(run.out, "Deleted   d/old.txt\n");
   EXPECT_EQ(Held(), (Files{{"d/same.txt", "same"}}));
   // A name that selects nothing is reported, and the archive is left as it was.
   const std::string bytes = ReadFile(dir_ / "x.lzh");
