@@ -250,8 +250,9 @@ TEST(RealPrograms, PackageOfTheRealStubAndArchiver) {
   EXPECT_EQ(view.fields["StubLength"], std::to_string(fs::file_size(REAL_STUB)));
   auto [offset, length] = view.segments.at("archive");
   WriteFile(dir / "CUT.LZH", ReadFile(package).substr(offset, length));
-  // The archiver takes DOS paths (a leading / is a switch): it runs where the archive lies.
-  RunResult listed = RunProgram(REAL_LZH, {"l", "/x1", "CUT.LZH"}, dir.path());
+  // As the installer runs it: with a drive map, whose DOS paths give the listing its CR LF lines.
+  RunResult listed = RunProgram(
+      "env", {"DOS_DRIVES=C=" + dir.path().string(), REAL_LZH, "l", "/x1", "CUT.LZH"}, dir.path());
   ASSERT_EQ(listed.status, 0) << listed.err;
   for (const char* path : {"GO/GO.EXE\r\n", "GO/DOCS/A.TXT\r\n", "GO/EMPTY/~EMPTY.DIR\r\n"})
     EXPECT_NE(listed.out.find(path), std::string::npos) << path << " not in\n" << listed.out;
