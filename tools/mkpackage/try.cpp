@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,8 +84,8 @@ int Run(const std::vector<std::string>& argv, const fs::path& dir,
   if (child < 0)
     throw Failure(std::string("cannot start a process (") + std::strerror(errno) + ")");
   if (child == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
+    // Not this process's handlers: the one that removes the drive is the parent's alone.
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
     for (const std::string& setting : settings) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> args;
