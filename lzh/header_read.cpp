@@ -283,11 +283,12 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   entry.dosDateTime = Le32(base + 15);
   uint32_t nameSize = base[21];
   uint32_t afterName = 22 + nameSize;
+  // Both levels keep the whole name inside the base header.
+  if (afterName > baseSize) return HeaderStatus::kBadHeader;
   const std::string_view name =
       NameBeforeComment({reinterpret_cast<const char*>(base + 22), nameSize}, entry);
 
   if (entry.level == 0) {
-    if (afterName > baseSize) return HeaderStatus::kBadHeader;
     entry.osId = 0;  // level 0 does not say
     // LArc's headers end after the name: there is no CRC to check against.
     entry.hasCrc = afterName + 2 <= baseSize;

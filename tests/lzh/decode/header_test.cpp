@@ -472,4 +472,18 @@ TEST(Header, StatusTextsAreDistinct) {
   }
 }
 
+// A level 0 or 1 name length that runs past the base header: the name is not read from beyond
+// it (a stack buffer; the header fuzzer found it under AddressSanitizer).
+TEST(Header, ANameLongerThanTheBaseHeaderIsRefused) {
+  const Bytes level1Header(kDosLevel1.begin(), kDosLevel1.begin() + 59);
+  for (const Bytes& whole : {kDosLevel0, level1Header}) {
+    Bytes h = whole;
+    h[21] = 0xFF;
+    lzh_test::FixChecksum(h);
+    h.resize(h.size() + 300, 'x');
+    Entry e;
+    EXPECT_EQ(Read(h, e), HeaderStatus::kBadHeader) << "level " << int{whole[20]};
+  }
+}
+
 }  // namespace
