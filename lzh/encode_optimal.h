@@ -43,7 +43,7 @@ class OptimalParser {
     uint16_t distance;  // distance - 1 for a match
   };
 
-  Shape shape_;
+  [[maybe_unused]] Shape shape_;
   uint32_t size_ = 0;
   std::vector<uint8_t> bytes_;   // the segment's bytes
   std::vector<uint32_t> first_;  // per position: its first pair in pairs_
