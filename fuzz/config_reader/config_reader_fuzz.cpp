@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/common/start_directory.h"
 #include "installer/configuration.h"
 #include "installer/state.h"
 #include "platform/headless/headless.h"
@@ -25,6 +26,7 @@ const std::string& Drive() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const BackToStartDirectory back;
   if (size == 0 || size > 200000) return 0;
   headless::Reset();
   headless::SetDrives("C=" + Drive());

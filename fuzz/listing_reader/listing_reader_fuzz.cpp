@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/common/start_directory.h"
 #include "installer/listing.h"
 #include "installer/state.h"
 #include "platform/headless/headless.h"
@@ -27,6 +28,7 @@ const std::string& Drive() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const BackToStartDirectory back;
   if (size > 100000) return 0;
   headless::Reset();
   headless::SetDrives("C=" + Drive());
