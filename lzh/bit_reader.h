@@ -11,7 +11,7 @@ namespace lzh {
 class BitReader {
  public:
   // buffer holds what has been read ahead from the source; the caller owns it.
-  BitReader(ByteSource& source, uint32_t packedSize, uint8_t* buffer, uint32_t bufferSize)
+  BitReader(ByteSource& source, FileSize packedSize, uint8_t* buffer, uint32_t bufferSize)
       : source_(source), left_(packedSize), buffer_(buffer), bufferSize_(bufferSize) {}
 
   // The next n bits (1 to 16) without consuming them.
@@ -40,7 +40,7 @@ class BitReader {
   // at the member's end. False on a read error or a short source.
   bool DrainRest() {
     while (left_ > 0) {
-      uint32_t want = left_ < bufferSize_ ? left_ : bufferSize_;
+      uint32_t want = left_ < bufferSize_ ? static_cast<uint32_t>(left_) : bufferSize_;
       int32_t got = source_.Read(buffer_, want);
       if (got <= 0) {
         failed_ = got < 0;
@@ -65,7 +65,7 @@ class BitReader {
 
   bool Refill() {
     if (left_ == 0) return false;
-    uint32_t want = left_ < bufferSize_ ? left_ : bufferSize_;
+    uint32_t want = left_ < bufferSize_ ? static_cast<uint32_t>(left_) : bufferSize_;
     int32_t got = source_.Read(buffer_, want);
     if (got <= 0) {
       // The source ended before the stated packed size, or failed: both end the data here.
@@ -80,7 +80,7 @@ class BitReader {
   }
 
   ByteSource& source_;
-  uint32_t left_;  // packed bytes not yet read from the source
+  FileSize left_;  // packed bytes not yet read from the source
   uint8_t* buffer_;
   uint32_t bufferSize_;
   const uint8_t* next_ = nullptr;

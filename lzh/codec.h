@@ -27,12 +27,12 @@ const char* DecodeStatusText(DecodeStatus status);
 // of what came out (a final match that runs past originalSize is cut there; the caller's CRC
 // check decides). Works through fixed windows; never holds the whole member. After kOk and
 // kUnsupportedMethod the source stands at the end of the packed data (the next header).
-DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize, uint32_t originalSize,
+DecodeStatus Decode(Method method, ByteSource& source, FileSize packedSize, FileSize originalSize,
                     ByteSink& sink, uint16_t& crc);
 
 struct EncodeResult {
-  uint32_t originalSize = 0;
-  uint32_t packedSize = 0;
+  FileSize originalSize = 0;
+  FileSize packedSize = 0;
   uint16_t crc = 0;
   bool ok = false;
 };

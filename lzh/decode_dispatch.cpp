@@ -50,10 +50,11 @@ const MethodInfo* FindMethod(Method method) {
 }
 
 // Reads and drops count bytes.
-DecodeStatus SkipData(ByteSource& source, uint32_t count) {
+DecodeStatus SkipData(ByteSource& source, FileSize count) {
   uint8_t buffer[256];
   while (count > 0) {
-    int32_t got = source.Read(buffer, count < sizeof buffer ? count : sizeof buffer);
+    int32_t got =
+        source.Read(buffer, count < sizeof buffer ? static_cast<uint32_t>(count) : sizeof buffer);
     if (got < 0) return DecodeStatus::kReadError;
     if (got == 0) return DecodeStatus::kTruncated;
     count -= static_cast<uint32_t>(got);
@@ -61,13 +62,14 @@ DecodeStatus SkipData(ByteSource& source, uint32_t count) {
   return DecodeStatus::kOk;
 }
 
-DecodeStatus CopyStored(ByteSource& source, uint32_t packedSize, uint32_t originalSize,
+DecodeStatus CopyStored(ByteSource& source, FileSize packedSize, FileSize originalSize,
                         ByteSink& sink, uint16_t& crc) {
   if (packedSize > originalSize) return DecodeStatus::kCorrupt;
-  std::vector<uint8_t> buffer(packedSize < kBufferSize ? packedSize : kBufferSize);
+  std::vector<uint8_t> buffer(packedSize < kBufferSize ? static_cast<uint32_t>(packedSize)
+                                                       : kBufferSize);
   uint16_t value = 0;
-  for (uint32_t left = packedSize; left > 0;) {
-    uint32_t want = left < kBufferSize ? left : kBufferSize;
+  for (FileSize left = packedSize; left > 0;) {
+    uint32_t want = left < kBufferSize ? static_cast<uint32_t>(left) : kBufferSize;
     int32_t got = source.Read(buffer.data(), want);
     if (got < 0) return DecodeStatus::kReadError;
     if (got == 0) return DecodeStatus::kTruncated;
@@ -108,7 +110,7 @@ const char* DecodeStatusText(DecodeStatus status) {
   return "unknown error";
 }
 
-DecodeStatus Decode(Method method, ByteSource& source, uint32_t packedSize, uint32_t originalSize,
+DecodeStatus Decode(Method method, ByteSource& source, FileSize packedSize, FileSize originalSize,
                     ByteSink& sink, uint16_t& crc) {
   crc = 0;
   const MethodInfo* info = FindMethod(method);

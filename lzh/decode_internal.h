@@ -19,7 +19,7 @@ class OutputWindow {
  public:
   // ring holds size bytes (a power of two) already filled with the method's initial dictionary;
   // output starts at ring index start.
-  OutputWindow(uint8_t* ring, uint32_t size, uint32_t start, ByteSink& sink, uint32_t total)
+  OutputWindow(uint8_t* ring, uint32_t size, uint32_t start, ByteSink& sink, FileSize total)
       : ring_(ring),
         size_(size),
         mask_(size - 1),
@@ -28,7 +28,7 @@ class OutputWindow {
         sink_(sink),
         left_(total) {}
 
-  uint32_t Left() const { return left_; }
+  FileSize Left() const { return left_; }
   uint32_t Position() const { return pos_; }
   uint32_t Mask() const { return mask_; }
 
@@ -43,7 +43,7 @@ class OutputWindow {
   // past the stated size stops at it, as in the LHA family's decoders: the CRC then decides
   // whether the member is sound (some encoders end a member on such a match).
   void Copy(uint32_t distance, uint32_t length) {
-    if (length > left_) length = left_;
+    if (length > left_) length = static_cast<uint32_t>(left_);
     uint32_t from = (pos_ - distance) & mask_;
     left_ -= length;
     if (pos_ + length < size_ && from + length <= size_) {
@@ -91,7 +91,7 @@ class OutputWindow {
   uint32_t pos_;
   uint32_t flushed_;
   ByteSink& sink_;
-  uint32_t left_;
+  FileSize left_;
   uint16_t crc_ = 0;
   bool failed_ = false;
 };

@@ -48,7 +48,7 @@ class BitWriter {
   // code rely on them: jlha drops the final symbols of a stream that ends on a byte's last bit.
   void Finish();
   bool failed() const { return failed_; }
-  uint32_t bytesWritten() const { return written_ + used_; }  // after Finish
+  uint64_t bytesWritten() const { return written_ + used_; }  // after Finish
 
   // The writer's state in locals for a long series of Put: stores through the byte pointer
   // cannot then be taken to change it. Commit before using the writer again.
@@ -90,7 +90,7 @@ class BitWriter {
   uint32_t acc_ = 0;
   unsigned bits_ = 0;
   uint32_t used_ = 0;
-  uint32_t written_ = 0;
+  uint64_t written_ = 0;
   bool failed_ = false;
   uint8_t buffer_[8192];
 };

@@ -19,7 +19,6 @@ EncodeResult Store(ByteSource& source, ByteSink& sink) {
     if (got < 0) return {};
     if (got == 0) break;
     uint32_t n = static_cast<uint32_t>(got);
-    if (n > UINT32_MAX - result.originalSize) return {};
     if (!sink.Write(buffer, n)) return {};
     result.crc = Crc16(result.crc, buffer, n);
     result.originalSize += n;
@@ -29,17 +28,70 @@ EncodeResult Store(ByteSource& source, ByteSink& sink) {
   return result;
 }
 
+// The parser counts positions in 32 bits, so an input of more than kPart bytes is parsed a
+// part at a time into one stream of blocks: only the matches that would reach back across a
+// seam are lost.
+constexpr uint32_t kPart = uint32_t{1} << 31;
+
+// The input a part at a time, and its size. The first part's parse takes its CRC; the later
+// parts' bytes are added to it here.
+class Parts final : public ByteSource {
+ public:
+  explicit Parts(ByteSource& source) : source_(source) {}
+  int32_t Read(uint8_t* buffer, uint32_t count) override {
+    if (count > left_) count = left_;
+    if (count == 0) return 0;
+    int32_t got = source_.Read(buffer, count);
+    if (got <= 0) {
+      ended_ = true;
+      return got;
+    }
+    auto n = static_cast<uint32_t>(got);
+    left_ -= n;
+    size_ += n;
+    if (counting_) crc_ = Crc16(crc_, buffer, n);
+    return got;
+  }
+  // Starts the next part; false once the input has ended.
+  bool Next() {
+    if (ended_) return false;
+    left_ = kPart;
+    return true;
+  }
+  // The CRC of what was read so far; later bytes are added to it.
+  void CountFrom(uint16_t crc) {
+    crc_ = crc;
+    counting_ = true;
+  }
+  uint64_t size() const { return size_; }
+  uint16_t crc() const { return crc_; }
+
+ private:
+  ByteSource& source_;
+  uint32_t left_ = 0;
+  uint64_t size_ = 0;
+  uint16_t crc_ = 0;
+  bool counting_ = false;
+  bool ended_ = false;
+};
+
 bool Compress(const encode::Shape& shape, ByteSource& source, ByteSink& sink,
               EncodeResult& result) {
   encode::BitWriter out(sink);
-  uint32_t size = 0;
-  uint16_t crc = 0;
-  if (!encode::ParseOptimally(shape, source, out, size, crc)) return false;
+  Parts input(source);
+  bool first = true;
+  while (input.Next()) {
+    uint32_t size = 0;
+    uint16_t crc = 0;
+    if (!encode::ParseOptimally(shape, input, out, size, crc)) return false;
+    if (first) input.CountFrom(crc);
+    first = false;
+  }
   out.Finish();
   if (out.failed()) return false;
-  result.originalSize = size;
+  result.originalSize = input.size();
   result.packedSize = out.bytesWritten();
-  result.crc = crc;
+  result.crc = input.crc();
   return true;
 }
 

@@ -11,8 +11,8 @@ namespace lzh {
 
 struct Entry {
   char method[6] = "-lh0-";  // method ID, NUL-terminated
-  uint32_t packedSize = 0;   // compressed data bytes (extended headers not counted)
-  uint32_t originalSize = 0;
+  FileSize packedSize = 0;   // compressed data bytes (extended headers not counted)
+  FileSize originalSize = 0;  // from extension 0x42 where 32 bits do not hold it
   // MS-DOS local time in the low word, date in the high word. For levels 2 and 3, which store
   // only UTC, the UTC date and time: DOS has no time zone to convert with.
   uint32_t dosDateTime = 0;
@@ -28,8 +28,8 @@ struct Entry {
   std::string comment;        // what Amiga LhA stores after a NUL in the name
   bool isSymlink = false;     // Unix symbolic link (never created by the extractor)
   uint16_t unixMode = 0;      // 0 when absent
-  uint32_t headerOffset = 0;  // offset of the header in the archive
-  uint32_t dataOffset = 0;    // offset of the first data byte
+  FileSize headerOffset = 0;  // offset of the header in the archive
+  FileSize dataOffset = 0;    // offset of the first data byte
 };
 
 enum class HeaderStatus {
@@ -39,6 +39,7 @@ enum class HeaderStatus {
   kBadChecksum,   // level 0/1 checksum byte does not match
   kBadHeaderCrc,  // extended header 0x00 does not match
   kBadHeader,     // impossible sizes or levels
+  kTooLarge,      // sizes of 4 GB or more, which FileSize cannot hold here
   kReadError,
 };
 
@@ -46,9 +47,16 @@ const char* HeaderStatusText(HeaderStatus status);
 
 // Reads the header at the source's current position (offset = its position in the archive).
 // On kOk the source stands at the first data byte.
-HeaderStatus ReadHeader(ByteSource& source, uint32_t offset, Entry& entry);
+HeaderStatus ReadHeader(ByteSource& source, FileSize offset, Entry& entry);
 
-// Serialises a level 1 or 2 header for the entry (entry.level) into out.
+// Whether the entry's sizes need extension 0x42: level 2 only holds them then.
+inline bool NeedsWideSizes(const Entry& entry) {
+  return entry.packedSize > UINT32_MAX || entry.originalSize > UINT32_MAX;
+}
+
+// Serialises a level 1 or 2 header for the entry (entry.level) into out. Sizes of 4 GB and more
+// go into extension 0x42 (packed, then original size, 8 bytes each) of level 2; level 1 cannot
+// hold them.
 bool BuildHeader(const Entry& entry, std::string& out);
 
 }  // namespace lzh

@@ -86,6 +86,8 @@ struct Extensions {
   uint32_t unixTime = 0;
   bool hasUnixTime = false;
   uint32_t total = 0;  // bytes of all extended headers
+  bool wideSizes = false;
+  uint32_t packedHigh = 0, originalHigh = 0;  // upper halves from extension 0x42
 };
 
 // Directory components in extension 0x02 each end in 0xFF (a few writers used '\' or left out
@@ -116,6 +118,15 @@ void TakeExtension(uint8_t type, uint8_t* payload, uint32_t size, Entry& entry, 
       break;
     case 0x40:  // MS-DOS attribute (2 bytes)
       if (size >= 2) entry.attribute = payload[0];
+      break;
+    case 0x42:  // 64-bit sizes: packed, then original (8 bytes each), in place of the base's
+      if (size >= 16) {
+        entry.packedSize = Le32(payload);
+        entry.originalSize = Le32(payload + 8);
+        ext.packedHigh = Le32(payload + 4);
+        ext.originalHigh = Le32(payload + 12);
+        ext.wideSizes = true;
+      }
       break;
     case 0x50:  // Unix permission bits (2 bytes)
       if (size >= 2) entry.unixMode = static_cast<uint16_t>(Le16(payload));
@@ -270,7 +281,20 @@ void TakeCommonFields(const uint8_t* base, Entry& entry) {
   entry.level = base[20];
 }
 
-HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entry& entry) {
+// The upper halves of extension 0x42's sizes joined to their lower halves; kTooLarge where
+// FileSize is 32 bits wide and they are not 0.
+HeaderStatus WidenSizes(const Extensions& ext, Entry& entry) {
+  if (!ext.wideSizes) return HeaderStatus::kOk;
+  if constexpr (sizeof(FileSize) < 8) {
+    return ext.packedHigh || ext.originalHigh ? HeaderStatus::kTooLarge : HeaderStatus::kOk;
+  } else {
+    entry.packedSize |= static_cast<FileSize>(ext.packedHigh) << 32;
+    entry.originalSize |= static_cast<FileSize>(ext.originalHigh) << 32;
+    return HeaderStatus::kOk;
+  }
+}
+
+HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, FileSize offset, Entry& entry) {
   uint32_t baseSize = base[0] + 2u;
   if (baseSize < 22) return HeaderStatus::kBadHeader;
   HeaderStatus status = in.Get(base + 21, baseSize - 21);
@@ -310,12 +334,17 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   if (afterName + 5 > baseSize) return HeaderStatus::kBadHeader;
   entry.crc = static_cast<uint16_t>(Le16(base + afterName));
   TakeOsId(base[afterName + 2], entry);
-  uint32_t skipSize = entry.packedSize;
   Extensions ext;
-  uint32_t limit = skipSize < kMaxExtensions ? skipSize : kMaxExtensions;
+  uint32_t limit =
+      entry.packedSize < kMaxExtensions ? static_cast<uint32_t>(entry.packedSize) : kMaxExtensions;
   status = ReadExtensions(in, Le16(base + baseSize - 2), 2, limit, entry, ext);
   if (status != HeaderStatus::kOk) return status;
   if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
+  status = WidenSizes(ext, entry);
+  if (status != HeaderStatus::kOk) return status;
+  // Extension 0x42 states the skip size in full, and may state it smaller than the chain.
+  const FileSize skipSize = entry.packedSize;
+  if (ext.total > skipSize) return HeaderStatus::kBadHeader;
   // The skip size of level 1 counts the extended headers too, so that LHarc 1.x can step over them.
   entry.packedSize = skipSize - ext.total;
   if (ext.hasUnixTime) {
@@ -333,7 +362,7 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
 }
 
 // Levels 2 and 3: sizes of 2 or 4 bytes, times in UTC, the name only in extension 0x01.
-HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, uint32_t offset, Entry& entry) {
+HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, FileSize offset, Entry& entry) {
   bool level3 = base[20] == 3;
   uint32_t baseSize = level3 ? 32 : 26;
   HeaderStatus status = in.Get(base + 21, baseSize - 21);
@@ -357,6 +386,8 @@ HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, uint32_t offset, Entr
   if (status == HeaderStatus::kOk) status = in.Skip(headerSize - in.Consumed());
   if (status != HeaderStatus::kOk) return status;
   if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
+  status = WidenSizes(ext, entry);
+  if (status != HeaderStatus::kOk) return status;
   entry.path += NameBeforeComment(ext.name, entry);
   entry.dataOffset = offset + headerSize;
   MarkDirectoryOrLink(entry);
@@ -379,13 +410,15 @@ const char* HeaderStatusText(HeaderStatus status) {
       return "header CRC error";
     case HeaderStatus::kBadHeader:
       return "bad header";
+    case HeaderStatus::kTooLarge:
+      return "member of 4 GB or more, too large for this system";
     case HeaderStatus::kReadError:
       return "read error";
   }
   return "unknown header error";
 }
 
-HeaderStatus ReadHeader(ByteSource& source, uint32_t offset, Entry& entry) {
+HeaderStatus ReadHeader(ByteSource& source, FileSize offset, Entry& entry) {
   // The path's storage is kept from entry to entry.
   std::string path = std::move(entry.path);
   path.clear();

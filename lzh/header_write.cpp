@@ -14,6 +14,7 @@ constexpr uint8_t kExtCrc = 0x00;
 constexpr uint8_t kExtName = 0x01;
 constexpr uint8_t kExtDirectory = 0x02;
 constexpr uint8_t kExtAttribute = 0x40;
+constexpr uint8_t kExtSizes = 0x42;
 constexpr uint8_t kExtUnixMode = 0x50;
 constexpr uint32_t kMaxExtPayload = 0xFFFF - 3;
 
@@ -76,12 +77,15 @@ struct ExtHeaders {
   bool hasAttribute = false;
   char mode[2] = {0, 0};
   bool hasMode = false;
+  char sizes[16] = {};  // extension 0x42: packed, then original size
+  bool hasSizes = false;
 };
 
 // Appends the chain starting at the next-size field at sizeAt; returns the offset of the CRC
 // bytes of the closing 0x00 header, or 0 when there are no ext headers.
 size_t AppendChain(std::string& out, size_t sizeAt, const ExtHeaders& ext, bool nameHeader) {
-  if (!nameHeader && ext.directory.empty() && !ext.hasAttribute && !ext.hasMode) return 0;
+  if (!nameHeader && ext.directory.empty() && !ext.hasAttribute && !ext.hasMode && !ext.hasSizes)
+    return 0;
   auto next = [&](uint8_t type, std::string_view payload) {
     AppendExt(out, sizeAt, type, payload);
     sizeAt = out.size();
@@ -91,6 +95,7 @@ size_t AppendChain(std::string& out, size_t sizeAt, const ExtHeaders& ext, bool 
   if (!ext.directory.empty()) next(kExtDirectory, ext.directory);
   if (ext.hasAttribute) next(kExtAttribute, std::string_view(ext.attribute, 2));
   if (ext.hasMode) next(kExtUnixMode, std::string_view(ext.mode, 2));
+  if (ext.hasSizes) next(kExtSizes, std::string_view(ext.sizes, 16));
   // The header CRC closes the chain, as DOS LHA writes it; its bytes are filled in last.
   next(kExtCrc, std::string_view("\0\0", 2));
   return out.size() - 4;
@@ -108,6 +113,14 @@ bool BuildHeader(const Entry& entry, std::string& out) {
     ext.attribute[0] = static_cast<char>(entry.attribute);
     ext.hasAttribute = true;
   }
+  if (NeedsWideSizes(entry)) {
+    if (entry.level != 2) return false;
+    for (int i = 0; i < 8; ++i) {
+      ext.sizes[i] = static_cast<char>(entry.packedSize >> (8 * i));
+      ext.sizes[8 + i] = static_cast<char>(entry.originalSize >> (8 * i));
+    }
+    ext.hasSizes = true;
+  }
   if (entry.unixMode) {
     ext.mode[0] = static_cast<char>(entry.unixMode & 0xFF);
     ext.mode[1] = static_cast<char>(entry.unixMode >> 8);
@@ -123,7 +136,7 @@ bool BuildHeader(const Entry& entry, std::string& out) {
     out += '\0';  // checksum
     out.append(entry.method, 5);
     Put32(out, 0);  // skip size, filled in below
-    Put32(out, entry.originalSize);
+    Put32(out, static_cast<uint32_t>(entry.originalSize));
     Put32(out, entry.dosDateTime);
     out += '\x20';
     out += '\x01';
@@ -138,15 +151,16 @@ bool BuildHeader(const Entry& entry, std::string& out) {
     if (entry.packedSize > UINT32_MAX - extSize) return false;
     // An old reader of level 0 takes the skip size as the distance to the next member.
     out[0] = static_cast<char>(baseEnd - 2);
-    Set32(out, 7, entry.packedSize + extSize);
+    Set32(out, 7, static_cast<uint32_t>(entry.packedSize + extSize));
     uint8_t sum = 0;
     for (size_t i = 2; i < baseEnd; ++i) sum = static_cast<uint8_t>(sum + out[i]);
     out[1] = static_cast<char>(sum);
   } else {
     Put16(out, 0);  // total size, filled in below
     out.append(entry.method, 5);
-    Put32(out, entry.packedSize);
-    Put32(out, entry.originalSize);
+    // With extension 0x42 these hold the lower halves of the sizes.
+    Put32(out, static_cast<uint32_t>(entry.packedSize));
+    Put32(out, static_cast<uint32_t>(entry.originalSize));
     // Without a Unix time from the caller the DOS fields are read as UTC, which is what DOS LHA
     // writes when no time zone is set.
     Put32(out, entry.hasUnixTime ? entry.unixTime : UnixTimeFromDos(entry.dosDateTime));

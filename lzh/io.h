@@ -6,6 +6,14 @@
 
 namespace lzh {
 
+// Sizes of members and offsets in archives. The real-mode DOS build keeps them in 32 bits, as
+// its files do, and defines ZP_FILE_BITS as 32; the host's are 64 bits wide.
+#if defined(ZP_FILE_BITS) && ZP_FILE_BITS == 32
+using FileSize = uint32_t;
+#else
+using FileSize = uint64_t;
+#endif
+
 class ByteSource {
  public:
   // Reads up to count bytes; returns how many were read (0 at the end), or -1 on a read error.

@@ -133,6 +133,15 @@ bool Write(File file, const void* buffer, uint16_t count);
 bool Seek(File file, int32_t offset);
 bool Tell(File file, int32_t& offset);
 bool Length(File file, int32_t& length);
+// The archiver's positions and lengths, which pass 2 GB on the host. The real-mode DOS build
+// defines ZP_FILE_BITS as 32: its FileOffset is the 32-bit one of the calls above.
+#if defined(ZP_FILE_BITS) && ZP_FILE_BITS == 32
+using FileOffset = int32_t;
+#else
+using FileOffset = int64_t;
+bool Seek(File file, int64_t offset);
+bool Length(File file, int64_t& length);
+#endif
 bool Close(File file);
 void CloseAll();
 bool Delete(std::string_view path);

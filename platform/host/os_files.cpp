@@ -199,6 +199,10 @@ bool Write(File file, const void* buffer, uint16_t count) {
 }
 
 bool Seek(File file, int32_t offset) {
+  return Seek(file, int64_t{offset});
+}
+
+bool Seek(File file, int64_t offset) {
   int fd = FdOf(file);
   if (fd < 0 || offset < 0) return Failure(kDeviceIoError);
   if (regularFile[file - 1]) {
@@ -219,10 +223,18 @@ bool Tell(File file, int32_t& offset) {
 }
 
 bool Length(File file, int32_t& length) {
+  int64_t full = 0;
+  if (!Length(file, full)) return false;
+  if (full > INT32_MAX) return Failure(kDeviceIoError);
+  length = static_cast<int32_t>(full);
+  return true;
+}
+
+bool Length(File file, int64_t& length) {
   int fd = FdOf(file);
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || st.st_size > INT32_MAX) return Failure(kDeviceIoError);
-  length = static_cast<int32_t>(st.st_size);
+  if (fd < 0 || fstat(fd, &st) != 0) return Failure(kDeviceIoError);
+  length = st.st_size;
   return true;
 }
 

@@ -26,8 +26,8 @@ namespace lzhtool {
 namespace {
 
 struct KeptEntry {
-  uint32_t start = 0;  // header offset
-  uint32_t end = 0;    // one past the last data byte
+  lzh::FileSize start = 0;  // header offset
+  lzh::FileSize end = 0;    // one past the last data byte
 };
 
 // Files that are archives already gain nothing from -lh5- (/z2).
@@ -86,12 +86,13 @@ class Adder {
   Outcome outcome;
 
  private:
-  bool WriteHeader(const lzh::Entry& entry, uint32_t at, uint32_t expectedSize);
+  bool WriteHeader(const lzh::Entry& entry, lzh::FileSize at, uint32_t expectedSize);
   enum class Stored { kDone, kNotSmaller, kFault };
-  Stored Store(FileSource& input, lzh::Method method, uint32_t budget, lzh::EncodeResult& result);
+  Stored Store(FileSource& input, lzh::Method method, lzh::FileSize budget,
+               lzh::EncodeResult& result);
   bool AddDirectory(lzh::Entry& entry, bool replaces);
   bool AddPrepared(lzh::Entry& entry, const EncodeAhead::Job& job, Addition& addition);
-  bool Stores(const SourceFile& source, int32_t length) const {
+  bool Stores(const SourceFile& source, platform::FileOffset length) const {
     return length == 0 || line_.switches.z == 1 ||
            (line_.switches.z == 2 && IsPacked(source.storedPath));
   }
@@ -102,7 +103,7 @@ class Adder {
   const CommandLine& line_;
   lzh::Method method_;  // for the files that are compressed
   platform::File out_;
-  uint32_t position_ = 0;
+  lzh::FileSize position_ = 0;
 };
 
 bool Adder::Copy(FileSource& from, const KeptEntry& kept) {
@@ -112,7 +113,7 @@ bool Adder::Copy(FileSource& from, const KeptEntry& kept) {
   return true;
 }
 
-bool Adder::WriteHeader(const lzh::Entry& entry, uint32_t at, uint32_t expectedSize) {
+bool Adder::WriteHeader(const lzh::Entry& entry, lzh::FileSize at, uint32_t expectedSize) {
   std::string header;
   if (!BuildAnyHeader(entry, header)) {
     Complain(entry.path, "name too long for the header level");
@@ -122,15 +123,15 @@ bool Adder::WriteHeader(const lzh::Entry& entry, uint32_t at, uint32_t expectedS
     Complain(entry.path, "header changed size");
     return false;
   }
-  return platform::Seek(out_, static_cast<int32_t>(at)) &&
+  return platform::Seek(out_, static_cast<platform::FileOffset>(at)) &&
          WriteAll(out_, header.data(), static_cast<uint32_t>(header.size()));
 }
 
 // Encodes input behind the header. A compressing method gives up (kNotSmaller) as soon as its
 // output reaches the size of the input.
-Adder::Stored Adder::Store(FileSource& input, lzh::Method method, uint32_t budget,
+Adder::Stored Adder::Store(FileSource& input, lzh::Method method, lzh::FileSize budget,
                            lzh::EncodeResult& result) {
-  FileSink sink(out_, method == lzh::Method::kLh0 ? 0xFFFFFFFFu : budget);
+  FileSink sink(out_, method == lzh::Method::kLh0 ? ~lzh::FileSize{0} : budget);
   result = lzh::Encode(method, input, sink);
   if (sink.OverBudget()) return Stored::kNotSmaller;
   if (!result.ok || !sink.Flush()) return Stored::kFault;
@@ -150,7 +151,7 @@ bool Adder::AddDirectory(lzh::Entry& entry, bool replaces) {
     return true;
   }
   if (!WriteAll(out_, header.data(), static_cast<uint32_t>(header.size()))) return false;
-  position_ += static_cast<uint32_t>(header.size());
+  position_ += header.size();
   Report(entry, replaces);
   return true;
 }
@@ -159,10 +160,10 @@ void Adder::Prepare(const SourceFile& source, size_t key, EncodeAhead& ahead) co
   if (source.isDirectory) return;
   platform::File input;
   if (!platform::Open(source.path, platform::Access::kRead, input)) return;
-  int32_t length = 0;
+  platform::FileOffset length = 0;
   std::vector<uint8_t> data;
-  bool read = platform::Length(input, length) && !Stores(source, length) &&
-              static_cast<uint32_t>(length) <= EncodeAhead::kLargestFile;
+  bool read = platform::Length(input, length) && !Stores(source, length) && length >= 0 &&
+              static_cast<uint64_t>(length) <= EncodeAhead::kLargestFile;
   if (read) {
     data.resize(static_cast<uint32_t>(length) + 1u);  // one more, to see that the end is there
     uint32_t done = 0;
@@ -191,8 +192,8 @@ bool Adder::AddPrepared(lzh::Entry& entry, const EncodeAhead::Job& job, Addition
   } else {
     entry.crc = job.result.crc;
   }
-  entry.originalSize = static_cast<uint32_t>(job.input.size());
-  entry.packedSize = static_cast<uint32_t>(data.size());
+  entry.originalSize = job.input.size();
+  entry.packedSize = data.size();
   std::string header;
   if (!BuildAnyHeader(entry, header)) {
     Complain(entry.path, "name too long for the header level, skipped");
@@ -200,7 +201,7 @@ bool Adder::AddPrepared(lzh::Entry& entry, const EncodeAhead::Job& job, Addition
     return true;
   }
   if (!WriteAll(out_, header.data(), static_cast<uint32_t>(header.size())) ||
-      !WriteAll(out_, data.data(), entry.packedSize)) {
+      !WriteAll(out_, data.data(), static_cast<uint32_t>(data.size()))) {
     return false;
   }
   position_ += static_cast<uint32_t>(header.size()) + entry.packedSize;
@@ -225,9 +226,9 @@ bool Adder::Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead) {
     std::memcpy(entry.method, MethodId(method_), 6);
     return AddPrepared(entry, *ahead, addition);
   }
-  const uint32_t headerAt = position_;
+  const lzh::FileSize headerAt = position_;
   platform::File input;
-  int32_t length = 0;
+  platform::FileOffset length = 0;
   if (!platform::Open(source.path, platform::Access::kRead, input)) {
     Complain(source.path, "cannot open: " + LastErrorText());
     outcome.Raise(kSkipped);
@@ -241,6 +242,11 @@ bool Adder::Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead) {
   }
   const bool store = Stores(source, length);
   std::memcpy(entry.method, store ? "-lh0-" : MethodId(method_), 6);
+  // The placeholder header states the size, so that it has extension 0x42 when the final one
+  // needs it (the data never grows: what does not shrink is stored). Levels 0 and 1 cannot
+  // hold a size of 4 GB or more, so such a file gets a level 2 header.
+  entry.originalSize = static_cast<lzh::FileSize>(length);
+  if (lzh::NeedsWideSizes(entry)) entry.level = 2;
   std::string header;
   if (!BuildAnyHeader(entry, header)) {
     Complain(source.path, "name too long for the header level, skipped");
@@ -256,11 +262,11 @@ bool Adder::Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead) {
   FileSource reader(input);
   lzh::EncodeResult result;
   Stored stored = Stored::kNotSmaller;
-  if (!store) stored = Store(reader, method_, static_cast<uint32_t>(length), result);
+  if (!store) stored = Store(reader, method_, static_cast<lzh::FileSize>(length), result);
   if (stored == Stored::kNotSmaller && !reader.Failed()) {
     std::memcpy(entry.method, "-lh0-", 6);
     reader.SeekTo(0);
-    stored = platform::Seek(out_, static_cast<int32_t>(headerAt + headerSize))
+    stored = platform::Seek(out_, static_cast<platform::FileOffset>(headerAt + headerSize))
                  ? Store(reader, lzh::Method::kLh0, 0, result)
                  : Stored::kFault;
   }
@@ -270,7 +276,7 @@ bool Adder::Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead) {
     Complain(source.path, "cannot read: " + LastErrorText());
     outcome.Raise(kSkipped);
     position_ = headerAt;
-    return platform::Seek(out_, static_cast<int32_t>(headerAt));
+    return platform::Seek(out_, static_cast<platform::FileOffset>(headerAt));
   }
   if (stored != Stored::kDone) return false;
   entry.originalSize = result.originalSize;
@@ -278,7 +284,7 @@ bool Adder::Add(Addition& addition, std::unique_ptr<EncodeAhead::Job> ahead) {
   entry.crc = result.crc;
   if (!WriteHeader(entry, headerAt, headerSize)) return false;
   position_ = headerAt + headerSize + result.packedSize;
-  if (!platform::Seek(out_, static_cast<int32_t>(position_))) return false;
+  if (!platform::Seek(out_, static_cast<platform::FileOffset>(position_))) return false;
   addition.stored = true;
   Report(entry, addition.replaces);
   return true;
@@ -326,7 +332,7 @@ class Plan {
  public:
   Plan(const CommandLine& line, std::vector<Addition>& additions)
       : line_(line), additions_(additions), selection_(line) {}
-  bool Read(FileSource& source, uint32_t length);
+  bool Read(FileSource& source, lzh::FileSize length);
   void DropUnmatched();
   bool ChangesSomething() const { return !deleted.empty() || !additions_.empty(); }
   std::vector<KeptEntry> kept;
@@ -347,7 +353,7 @@ bool NewerThan(const SourceFile& file, const lzh::Entry& entry) {
   return file.dosDateTime > EntryLocalTime(entry);
 }
 
-bool Plan::Read(FileSource& source, uint32_t length) {
+bool Plan::Read(FileSource& source, lzh::FileSize length) {
   matched_.assign(additions_.size(), false);
   const bool onlyNewer = line_.command == 'u' || line_.command == 'f';
   ArchivePlace place;
@@ -468,7 +474,7 @@ int RunUpdate(const CommandLine& line) {
   // Nothing found to put into a new archive: none is made.
   if (!hasOld && additions.empty() && outcome.status != kDone) return outcome.status;
   platform::File old = 0;
-  uint32_t oldLength = 0;
+  lzh::FileSize oldLength = 0;
   if (hasOld && !OpenArchive(line.archive, old, oldLength)) return kFatal;
   FileSource oldSource(old);
   Plan plan(line, additions);

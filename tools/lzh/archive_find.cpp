@@ -32,14 +32,14 @@ bool IsProgram(const uint8_t* bytes, uint32_t count) {
                                    4) == 0;
 }
 
-bool ReadAt(FileSource& source, uint32_t offset, uint8_t* buffer, uint32_t count) {
+bool ReadAt(FileSource& source, lzh::FileSize offset, uint8_t* buffer, uint32_t count) {
   source.SeekTo(offset);
   return source.Read(buffer, count) == static_cast<int32_t>(count);
 }
 
 // The archive segment of a package whose patch record starts at recordAt: behind the stub, the
 // configuration record's length and bytes, then the archive's length and bytes.
-bool PackageArchive(FileSource& source, uint32_t fileLength, uint32_t recordAt,
+bool PackageArchive(FileSource& source, lzh::FileSize fileLength, lzh::FileSize recordAt,
                     ArchivePlace& place) {
   uint8_t field[layout::kPatchRecordLength];
   if (!ReadAt(source, recordAt, field, sizeof field)) return false;
@@ -48,7 +48,7 @@ bool PackageArchive(FileSource& source, uint32_t fileLength, uint32_t recordAt,
   if (!ReadAt(source, stubLength, field, 4)) return false;
   const uint32_t configLength = Little32(field);
   if (configLength > fileLength - stubLength - 8) return false;
-  const uint32_t archiveField = stubLength + 4 + configLength;
+  const lzh::FileSize archiveField = lzh::FileSize{stubLength} + 4 + configLength;
   if (!ReadAt(source, archiveField, field, 4)) return false;
   const uint32_t archiveLength = Little32(field);
   if (archiveLength == 0 || archiveLength > fileLength - archiveField - 4) return false;
@@ -59,7 +59,7 @@ bool PackageArchive(FileSource& source, uint32_t fileLength, uint32_t recordAt,
   return ReadAt(source, place.start, field, look) && (field[0] == 0 || HasMethodId(field));
 }
 
-bool ValidHeaderAt(FileSource& source, uint32_t fileLength, uint32_t offset) {
+bool ValidHeaderAt(FileSource& source, lzh::FileSize fileLength, lzh::FileSize offset) {
   lzh::Entry entry;
   source.SeekTo(offset);
   return lzh::ReadHeader(source, offset, entry) == lzh::HeaderStatus::kOk &&
@@ -68,10 +68,12 @@ bool ValidHeaderAt(FileSource& source, uint32_t fileLength, uint32_t offset) {
 
 // Looks behind the program for a package's patch record or a header that reads without a
 // fault, whichever comes first.
-bool ScanBehindProgram(FileSource& source, uint32_t fileLength, ArchivePlace& place) {
+bool ScanBehindProgram(FileSource& source, lzh::FileSize fileLength, ArchivePlace& place) {
   uint8_t block[kBlock + kLook];
-  for (uint32_t base = 0; base < fileLength; base += kBlock) {
-    const uint32_t want = fileLength - base < kBlock + kLook ? fileLength - base : kBlock + kLook;
+  for (lzh::FileSize base = 0; base < fileLength; base += kBlock) {
+    const uint32_t want = fileLength - base < kBlock + kLook
+                              ? static_cast<uint32_t>(fileLength - base)
+                              : kBlock + kLook;
     if (!ReadAt(source, base, block, want)) return false;
     const uint32_t last = want < kBlock ? want : kBlock;
     for (uint32_t i = 0; i < last; ++i) {
@@ -95,11 +97,11 @@ bool ScanBehindProgram(FileSource& source, uint32_t fileLength, ArchivePlace& pl
 
 }  // namespace
 
-bool LocateArchive(FileSource& source, uint32_t fileLength, ArchivePlace& place) {
+bool LocateArchive(FileSource& source, lzh::FileSize fileLength, ArchivePlace& place) {
   place.start = 0;
   place.end = fileLength;
   uint8_t head[7] = {};
-  const uint32_t count = fileLength < sizeof head ? fileLength : sizeof head;
+  const uint32_t count = fileLength < sizeof head ? static_cast<uint32_t>(fileLength) : sizeof head;
   if (count == 0) return true;                       // an empty file: an archive without entries
   if (!ReadAt(source, 0, head, count)) return true;  // the walk reports the read error
   if (head[0] == 0) return true;                     // the end mark alone

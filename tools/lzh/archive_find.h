@@ -10,13 +10,13 @@
 namespace lzhtool {
 
 struct ArchivePlace {
-  uint32_t start = 0;  // offset of the first header
-  uint32_t end = 0;    // the walk over the headers stops here
+  lzh::FileSize start = 0;  // offset of the first header
+  lzh::FileSize end = 0;    // the walk over the headers stops here
 };
 
 // False when the file is no archive and carries none. Behind a program the archive is, in a
 // package, its archive segment (the product, not the archiver behind it); in any other file
 // it starts at the first header that reads without a fault.
-bool LocateArchive(FileSource& source, uint32_t fileLength, ArchivePlace& place);
+bool LocateArchive(FileSource& source, lzh::FileSize fileLength, ArchivePlace& place);
 
 }  // namespace lzhtool

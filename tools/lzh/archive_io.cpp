@@ -22,13 +22,13 @@ constexpr uint32_t kProbe = 256;
 
 FileSource::FileSource(platform::File file) : file_(file), buffer_(kReadBlock) {}
 
-void FileSource::SeekTo(uint32_t offset) {
-  limit_ = 0xFFFFFFFFu;
+void FileSource::SeekTo(lzh::FileSize offset) {
+  limit_ = ~lzh::FileSize{0};
   if (!seekPending_ && offset >= bufferStart_ && offset - bufferStart_ <= fill_) {
-    pos_ = offset - bufferStart_;
+    pos_ = static_cast<uint32_t>(offset - bufferStart_);
     return;
   }
-  const uint32_t from = Position();
+  const lzh::FileSize from = Position();
   probeNext_ = offset > from && offset - from >= kLongJump;
   bufferStart_ = offset;
   fill_ = pos_ = 0;
@@ -37,7 +37,7 @@ void FileSource::SeekTo(uint32_t offset) {
 
 bool FileSource::Fill() {
   if (seekPending_) {
-    if (!platform::Seek(file_, static_cast<int32_t>(bufferStart_))) return false;
+    if (!platform::Seek(file_, static_cast<platform::FileOffset>(bufferStart_))) return false;
     seekPending_ = false;
   }
   bufferStart_ += fill_;
@@ -54,9 +54,9 @@ bool FileSource::Fill() {
 
 int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
   if (failed_) return -1;
-  const uint32_t position = Position();
+  const lzh::FileSize position = Position();
   if (position >= limit_) return 0;
-  if (count > limit_ - position) count = limit_ - position;
+  if (count > limit_ - position) count = static_cast<uint32_t>(limit_ - position);
   if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
   uint32_t done = 0;
   while (done < count) {
@@ -76,7 +76,7 @@ int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
   return static_cast<int32_t>(done);
 }
 
-FileSink::FileSink(platform::File file, uint32_t budget)
+FileSink::FileSink(platform::File file, lzh::FileSize budget)
     : file_(file), buffer_(new uint8_t[kWriteBlock]), budget_(budget) {}
 
 bool FileSink::Write(const uint8_t* data, uint32_t count) {
@@ -114,10 +114,11 @@ bool WriteAll(platform::File file, const void* data, uint32_t count) {
   return true;
 }
 
-bool CopyBytes(FileSource& source, platform::File file, uint32_t count) {
+bool CopyBytes(FileSource& source, platform::File file, lzh::FileSize count) {
   uint8_t block[4096];
   while (count > 0) {
-    const uint32_t want = count > sizeof block ? static_cast<uint32_t>(sizeof block) : count;
+    const uint32_t want =
+        count > sizeof block ? static_cast<uint32_t>(sizeof block) : static_cast<uint32_t>(count);
     const int32_t got = source.Read(block, want);
     if (got <= 0 || !WriteAll(file, block, static_cast<uint32_t>(got))) return false;
     count -= static_cast<uint32_t>(got);
@@ -125,7 +126,7 @@ bool CopyBytes(FileSource& source, platform::File file, uint32_t count) {
   return true;
 }
 
-ArchiveReader::ArchiveReader(FileSource& source, uint32_t end, uint32_t start)
+ArchiveReader::ArchiveReader(FileSource& source, lzh::FileSize end, lzh::FileSize start)
     : source_(source), length_(end), offset_(start), next_(start) {}
 
 lzh::HeaderStatus ArchiveReader::Next(lzh::Entry& entry) {

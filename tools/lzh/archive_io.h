@@ -17,10 +17,10 @@ class FileSource final : public lzh::ByteSource {
  public:
   explicit FileSource(platform::File file);
   int32_t Read(uint8_t* buffer, uint32_t count) override;
-  void SeekTo(uint32_t offset);
+  void SeekTo(lzh::FileSize offset);
   // Reads end at this offset (an entry's last data byte) until the next SeekTo.
-  void LimitTo(uint32_t end) { limit_ = end; }
-  uint32_t Position() const { return bufferStart_ + pos_; }
+  void LimitTo(lzh::FileSize end) { limit_ = end; }
+  lzh::FileSize Position() const { return bufferStart_ + pos_; }
   bool Failed() const { return failed_; }
 
  private:
@@ -28,10 +28,10 @@ class FileSource final : public lzh::ByteSource {
 
   platform::File file_;
   std::vector<uint8_t> buffer_;
-  uint32_t bufferStart_ = 0;  // file offset of buffer_[0]
+  lzh::FileSize bufferStart_ = 0;  // file offset of buffer_[0]
   uint32_t fill_ = 0;
   uint32_t pos_ = 0;
-  uint32_t limit_ = 0xFFFFFFFFu;
+  lzh::FileSize limit_ = ~lzh::FileSize{0};
   bool seekPending_ = true;
   bool probeNext_ = false;  // the next read follows a long jump forward
   bool failed_ = false;
@@ -41,7 +41,7 @@ class FileSource final : public lzh::ByteSource {
 // would reach it: the encoder is stopped as soon as its output is no smaller than its input.
 class FileSink final : public lzh::ByteSink {
  public:
-  explicit FileSink(platform::File file, uint32_t budget = 0xFFFFFFFFu);
+  explicit FileSink(platform::File file, lzh::FileSize budget = ~lzh::FileSize{0});
   bool Write(const uint8_t* data, uint32_t count) override;
   bool Flush();
   bool OverBudget() const { return overBudget_; }
@@ -51,7 +51,7 @@ class FileSink final : public lzh::ByteSink {
   // Not cleared first: one sink is made for every extracted file, most of which are small.
   std::unique_ptr<uint8_t[]> buffer_;
   uint32_t fill_ = 0;
-  uint32_t budget_;
+  lzh::FileSize budget_;
   bool overBudget_ = false;
 };
 
@@ -65,23 +65,23 @@ class NullSink final : public lzh::ByteSink {
 class ArchiveReader {
  public:
   // The headers from start on, up to end (the archive's length when it starts the file).
-  ArchiveReader(FileSource& source, uint32_t end, uint32_t start = 0);
+  ArchiveReader(FileSource& source, lzh::FileSize end, lzh::FileSize start = 0);
   // kOk with the next entry, kEnd after the last one, otherwise the fault; an entry whose data
   // runs past the end of the archive is kTruncated.
   lzh::HeaderStatus Next(lzh::Entry& entry);
   // Where the header just read (or the fault) starts.
-  uint32_t Offset() const { return offset_; }
+  lzh::FileSize Offset() const { return offset_; }
 
  private:
   FileSource& source_;
-  uint32_t length_;
-  uint32_t offset_ = 0;
-  uint32_t next_ = 0;
+  lzh::FileSize length_;
+  lzh::FileSize offset_ = 0;
+  lzh::FileSize next_ = 0;
 };
 
 // Writes all of data to the file in pieces the platform takes.
 bool WriteAll(platform::File file, const void* data, uint32_t count);
 // Copies count bytes from source to file; false on a short or failed read or a failed write.
-bool CopyBytes(FileSource& source, platform::File file, uint32_t count);
+bool CopyBytes(FileSource& source, platform::File file, lzh::FileSize count);
 
 }  // namespace lzhtool

@@ -6,8 +6,8 @@
 
 namespace lzhtool {
 
-bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length) {
-  int32_t size = 0;
+bool OpenArchive(const std::string& name, platform::File& file, lzh::FileSize& length) {
+  platform::FileOffset size = 0;
   if (!platform::Open(name, platform::Access::kRead, file)) {
     Complain(name, "cannot open the archive: " + LastErrorText());
     return false;
@@ -17,11 +17,11 @@ bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length
     platform::Close(file);
     return false;
   }
-  length = static_cast<uint32_t>(size);
+  length = static_cast<lzh::FileSize>(size);
   return true;
 }
 
-bool FindArchive(const std::string& name, FileSource& source, uint32_t length,
+bool FindArchive(const std::string& name, FileSource& source, lzh::FileSize length,
                  ArchivePlace& place) {
   if (LocateArchive(source, length, place)) return true;
   Complain(name, "not an LZH archive");
@@ -64,7 +64,7 @@ bool Selection::ReportUnused() const {
   return all;
 }
 
-void ReportHeaderFault(const std::string& archive, lzh::HeaderStatus status, uint32_t offset) {
+void ReportHeaderFault(const std::string& archive, lzh::HeaderStatus status, lzh::FileSize offset) {
   std::string problem(status == lzh::HeaderStatus::kTruncated ? "archive is truncated"
                                                               : lzh::HeaderStatusText(status));
   problem += " (header at offset ";

@@ -14,10 +14,11 @@
 namespace lzhtool {
 
 // Opens the archive for reading; reports the failure.
-bool OpenArchive(const std::string& name, platform::File& file, uint32_t& length);
+bool OpenArchive(const std::string& name, platform::File& file, lzh::FileSize& length);
 // Finds the archive in the open file, also behind a program (LocateArchive); reports "not an
 // LZH archive" when there is none.
-bool FindArchive(const std::string& name, FileSource& source, uint32_t length, ArchivePlace& place);
+bool FindArchive(const std::string& name, FileSource& source, lzh::FileSize length,
+                 ArchivePlace& place);
 
 // Which names of the command line have selected an entry, so that the others can be reported.
 class Selection {
@@ -38,6 +39,6 @@ class Selection {
 };
 
 // Reports a fault met while walking the headers.
-void ReportHeaderFault(const std::string& archive, lzh::HeaderStatus status, uint32_t offset);
+void ReportHeaderFault(const std::string& archive, lzh::HeaderStatus status, lzh::FileSize offset);
 
 }  // namespace lzhtool

@@ -287,7 +287,7 @@ bool EnterBaseDirectory(const std::string& given) {
 
 int RunExtract(const CommandLine& line) {
   platform::File file;
-  uint32_t length = 0;
+  lzh::FileSize length = 0;
   if (!OpenArchive(line.archive, file, length)) return kFatal;
   FileSource source(file);
   ArchivePlace place;

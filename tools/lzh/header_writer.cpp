@@ -19,8 +19,9 @@ bool BuildLevel0Header(const lzh::Entry& entry, std::string& out) {
   out += static_cast<char>(22 + entry.path.size());
   out += '\0';  // checksum, below
   out.append(entry.method, 5);
-  Put32(out, entry.packedSize);
-  Put32(out, entry.originalSize);
+  if (lzh::NeedsWideSizes(entry)) return false;
+  Put32(out, static_cast<uint32_t>(entry.packedSize));
+  Put32(out, static_cast<uint32_t>(entry.originalSize));
   Put32(out, entry.dosDateTime);
   out += static_cast<char>(entry.attribute);
   out += '\0';  // level

@@ -134,9 +134,6 @@ class Walker {
     } else if (!S_ISREG(info.st_mode)) {
       Complain(dos, "not a regular file, not added");
       ++skipped_;
-    } else if (info.st_size > 0x7FFFFFFF) {
-      Complain(dos, "larger than 2 GB, not added");
-      ++skipped_;
     } else {
       out_.push_back(
           {dos, stored, DosTimeOf(info.st_mtime), UnixTimeOf(info.st_mtime), true, false});

@@ -21,7 +21,7 @@ void Emit(std::string& out) {
 
 int RunList(const CommandLine& line) {
   platform::File file;
-  uint32_t length = 0;
+  lzh::FileSize length = 0;
   if (!OpenArchive(line.archive, file, length)) return kFatal;
   Outcome outcome;
   std::string out = ListHeader(line.hostPaths ? line.archive : UpperCase(line.archive));

@@ -13,8 +13,8 @@ constexpr std::string_view kRule =
 constexpr std::string_view kClosingRule =
     "--------------  --------  -------- ------ -------- --------";
 
-uint32_t SaturatingAdd(uint32_t a, uint32_t b) {
-  return a + b < a ? 0xFFFFFFFFu : a + b;
+lzh::FileSize SaturatingAdd(lzh::FileSize a, lzh::FileSize b) {
+  return a + b < a ? ~lzh::FileSize{0} : a + b;
 }
 
 // Sizes, ratio, date, time, attributes, method and CRC: columns 14 to 74.
@@ -50,19 +50,21 @@ void ListTotals::Add(const lzh::Entry& entry) {
   packedSize = SaturatingAdd(packedSize, entry.packedSize);
 }
 
-void AppendRatio(std::string& out, uint32_t packed, uint32_t original) {
+void AppendRatio(std::string& out, lzh::FileSize packed, lzh::FileSize original) {
   uint32_t permille = packed == 0 ? 1000 : 9999;
   if (original != 0) {
     // packed * 1000 must fit in 32 bits; halving both keeps the ratio to well within a tenth.
-    while (packed > 0xFFFFFFFFu / 1000) {
+    while (packed > 0xFFFFFFFFu / 1000 || original > 0xFFFFFFFFu) {
       packed >>= 1;
       original >>= 1;
     }
     if (original == 0) original = 1;
-    const uint32_t scaled = packed * 1000;
-    permille = scaled / original;
-    const uint32_t remainder = scaled % original;
-    if (remainder >= original - remainder) ++permille;
+    const auto part = static_cast<uint32_t>(packed);
+    const auto whole = static_cast<uint32_t>(original);
+    const uint32_t scaled = part * 1000;
+    permille = scaled / whole;
+    const uint32_t remainder = scaled % whole;
+    if (remainder >= whole - remainder) ++permille;
     // Growth beyond tenfold (only foreign archives store that) would break the columns.
     if (permille > 9999) permille = 9999;
   }

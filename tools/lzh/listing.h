@@ -15,8 +15,8 @@ inline constexpr std::string_view kEol = "\r\n";
 
 struct ListTotals {
   uint32_t count = 0;
-  uint32_t originalSize = 0;  // both sums stop at 4,294,967,295
-  uint32_t packedSize = 0;
+  lzh::FileSize originalSize = 0;  // both sums stop at the largest FileSize
+  lzh::FileSize packedSize = 0;
 
   void Add(const lzh::Entry& entry);
 };
@@ -35,7 +35,7 @@ std::string ListNoFile();
 
 // packed/original in tenths of a percent, rounded to nearest: " 38.7%", "100.0%"; an empty
 // original is "100.0%" (nothing grew), or "999.9%" when it was packed into something.
-void AppendRatio(std::string& out, uint32_t packed, uint32_t original);
+void AppendRatio(std::string& out, lzh::FileSize packed, lzh::FileSize original);
 // "YY-MM-DD HH:MM:SS" of an MS-DOS date and time, year and hour padded with a space.
 void AppendDateTime(std::string& out, uint32_t dosDateTime);
 

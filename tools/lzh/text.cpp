@@ -2,8 +2,8 @@
 
 namespace lzhtool {
 
-void AppendNumber(std::string& out, uint32_t value, int width, char pad) {
-  char digits[10];
+void AppendNumber(std::string& out, lzh::FileSize value, int width, char pad) {
+  char digits[20];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + value % 10);

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "lzh/io.h"
+
 namespace lzhtool {
 
 // Appends value in decimal, right-aligned in width columns (wider when it needs more).
-void AppendNumber(std::string& out, uint32_t value, int width, char pad = ' ');
+void AppendNumber(std::string& out, lzh::FileSize value, int width, char pad = ' ');
 // Appends four upper-case hexadecimal digits.
 void AppendHex4(std::string& out, uint16_t value);
 

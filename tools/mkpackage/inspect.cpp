@@ -55,8 +55,9 @@ void PrintListing(const std::vector<lzh::Entry>& entries) {
   std::printf("  method   original     packed  CRC   date       time      path\n");
   for (const auto& entry : entries) {
     uint32_t date = entry.dosDateTime >> 16, time = entry.dosDateTime & 0xFFFF;
-    std::printf("  %.5s  %10u %10u  %04X  %04u-%02u-%02u %02u:%02u:%02u  %s\n", entry.method,
-                entry.originalSize, entry.packedSize, entry.crc, 1980 + (date >> 9),
+    std::printf("  %.5s  %10llu %10llu  %04X  %04u-%02u-%02u %02u:%02u:%02u  %s\n", entry.method,
+                static_cast<unsigned long long>(entry.originalSize),
+                static_cast<unsigned long long>(entry.packedSize), entry.crc, 1980 + (date >> 9),
                 (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2,
                 Visible(entry.path).c_str());
   }

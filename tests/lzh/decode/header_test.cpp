@@ -458,11 +458,62 @@ TEST(Header, DamagedHeaders) {
   EXPECT_EQ(lzh::ReadHeader(failing, 0, e), HeaderStatus::kReadError);
 }
 
+// Extension 0x42 (UNLHA32's, written by jlha): 64-bit packed and original sizes in place of
+// the base header's 32-bit ones; at level 1 its packed size is the skip size, extended headers
+// included, as the base field's is.
+TEST(Header, Extension0x42StatesSizesOf4GBAndMore) {
+  auto sizes = [](uint64_t packed, uint64_t original) {
+    std::string payload;
+    for (int i = 0; i < 8; ++i) payload += static_cast<char>(packed >> (8 * i));
+    for (int i = 0; i < 8; ++i) payload += static_cast<char>(original >> (8 * i));
+    return Ext{0x42, payload};
+  };
+  struct Case {
+    const char* what;
+    HeaderFields fields;
+    HeaderStatus status;
+    uint64_t packed;
+    uint64_t original;
+  };
+  HeaderFields level2;
+  level2.level = 2;
+  level2.method = "-lh0-";
+  level2.dataSize = 1;  // the lower halves of 4,294,967,297
+  level2.originalSize = 1;
+  level2.exts = {{0x01, "BIG.DAT"}, sizes(4294967297u, 4294967297u)};
+  HeaderFields level2Packed = level2;
+  level2Packed.method = "-lh5-";
+  level2Packed.exts[1] = sizes(123456, 0x500000000u);
+  HeaderFields level1 = level2;
+  level1.level = 1;
+  level1.name = "BIG.DAT";
+  level1.exts = {sizes(4294967297u + 5 + 19, 4294967298u)};  // 0x00 and 0x42 counted
+  HeaderFields level1Short = level1;
+  level1Short.exts = {sizes(10, 4294967298u)};  // smaller than its own extended headers
+  HeaderFields shortPayload = level2;
+  shortPayload.exts[1].payload.resize(8);  // not the 16 bytes of the extension: skipped
+  const Case cases[] = {
+      {"level 2", level2, HeaderStatus::kOk, 4294967297u, 4294967297u},
+      {"level 2 compressed", level2Packed, HeaderStatus::kOk, 123456, 0x500000000u},
+      {"level 1", level1, HeaderStatus::kOk, 4294967297u, 4294967298u},
+      {"level 1 skip size short of its chain", level1Short, HeaderStatus::kBadHeader, 0, 0},
+      {"payload of 8 bytes", shortPayload, HeaderStatus::kOk, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Entry e;
+    EXPECT_EQ(Read(BuildHeader(c.fields), e), c.status) << c.what;
+    if (c.status != HeaderStatus::kOk) continue;
+    EXPECT_EQ(e.packedSize, c.packed) << c.what;
+    EXPECT_EQ(e.originalSize, c.original) << c.what;
+    EXPECT_EQ(e.path, "BIG.DAT") << c.what;
+  }
+}
+
 TEST(Header, StatusTextsAreDistinct) {
   const HeaderStatus all[] = {HeaderStatus::kOk,           HeaderStatus::kEnd,
                               HeaderStatus::kTruncated,    HeaderStatus::kBadChecksum,
                               HeaderStatus::kBadHeaderCrc, HeaderStatus::kBadHeader,
-                              HeaderStatus::kReadError};
+                              HeaderStatus::kTooLarge,     HeaderStatus::kReadError};
   for (HeaderStatus a : all) {
     for (HeaderStatus b : all) {
       if (a != b) {

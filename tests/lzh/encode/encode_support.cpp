@@ -143,7 +143,7 @@ Encoded EncodeBytes(lzh::Method method, const Bytes& data, uint32_t chunk) {
   return encoded;
 }
 
-Decoded DecodeBytes(lzh::Method method, const Bytes& packed, uint32_t originalSize) {
+Decoded DecodeBytes(lzh::Method method, const Bytes& packed, lzh::FileSize originalSize) {
   MemorySource source(packed);
   MemorySink sink;
   Decoded decoded{};

@@ -63,7 +63,7 @@ struct Decoded {
   uint16_t crc;
   Bytes data;
 };
-Decoded DecodeBytes(lzh::Method method, const Bytes& packed, uint32_t originalSize);
+Decoded DecodeBytes(lzh::Method method, const Bytes& packed, lzh::FileSize originalSize);
 
 std::string MethodId(lzh::Method method);
 

@@ -2,6 +2,7 @@
 // back by the library's reader, with the edge cases of the layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -181,6 +182,50 @@ TEST(BuildHeader, Level2PadsWhenTheSizeWouldEndIn0) {
     EXPECT_EQ(ReadBack(header).path, entry.path) << length;
   }
   EXPECT_EQ(padded, 2);
+}
+
+// Sizes of 4 GB and more go into extension 0x42, packed then original size in 8 bytes each,
+// with their lower halves in the base header; smaller sizes get no such extension.
+TEST(BuildHeader, Level2CarriesSizesOf4GBAndMoreInExtension0x42) {
+  struct Case {
+    uint64_t packed;
+    uint64_t original;
+  };
+  const Case cases[] = {{4294967297u, 4294967297u},
+                        {1000, 4294967296u},
+                        {5000000000u, 6000000000u},
+                        {0xFFFFFFFFu, 0xFFFFFFFFu},
+                        {12345, 0x123456789ABCDEFu}};
+  for (const Case& c : cases) {
+    Entry entry;
+    entry.level = 2;
+    entry.path = "BIG/HUGE.DAT";
+    std::memcpy(entry.method, "-lh5-", 6);
+    entry.packedSize = c.packed;
+    entry.originalSize = c.original;
+    Bytes header = Build(entry);
+    Entry back = ReadBack(header);
+    EXPECT_EQ(back.packedSize, c.packed) << c.original;
+    EXPECT_EQ(back.originalSize, c.original) << c.original;
+    EXPECT_EQ(back.path, entry.path);
+    uint32_t low = header[7] | header[8] << 8 | header[9] << 16 | uint32_t{header[10]} << 24;
+    EXPECT_EQ(low, static_cast<uint32_t>(c.packed));
+    low = header[11] | header[12] << 8 | header[13] << 16 | uint32_t{header[14]} << 24;
+    EXPECT_EQ(low, static_cast<uint32_t>(c.original));
+    // The extension as a whole: size 19 (type, 16 bytes, next size), type 0x42, the sizes.
+    Bytes ext = {0x42};
+    for (int i = 0; i < 8; ++i) ext.push_back(static_cast<uint8_t>(c.packed >> (8 * i)));
+    for (int i = 0; i < 8; ++i) ext.push_back(static_cast<uint8_t>(c.original >> (8 * i)));
+    const bool wide = c.packed > 0xFFFFFFFFu || c.original > 0xFFFFFFFFu;
+    EXPECT_EQ(std::search(header.begin(), header.end(), ext.begin(), ext.end()) != header.end(),
+              wide)
+        << c.original;
+    entry.level = 1;
+    std::string level1;
+    if (wide) {
+      EXPECT_FALSE(lzh::BuildHeader(entry, level1)) << "level 1 holds 32-bit sizes only";
+    }
+  }
 }
 
 TEST(BuildHeader, RefusesWhatNoHeaderCanCarry) {

@@ -177,9 +177,22 @@ TEST(Listing, TotalsStopAtTheLargestSize) {
   ListTotals totals;
   totals.Add(MakeEntry("A", 4000000000u, 1, "-lh5-", 0, 0));
   totals.Add(MakeEntry("B", 4000000000u, 1, "-lh5-", 0, 0));
-  EXPECT_EQ(totals.originalSize, 4294967295u);
+  EXPECT_EQ(totals.originalSize, 8000000000u);
   EXPECT_EQ(totals.packedSize, 2u);
   EXPECT_EQ(totals.count, 2u);
+  lzh::Entry huge = MakeEntry("C", 0, 1, "-lh5-", 0, 0);
+  huge.originalSize = ~lzh::FileSize{0} - 5;
+  totals.Add(huge);
+  EXPECT_EQ(totals.originalSize, ~lzh::FileSize{0});
+  EXPECT_EQ(totals.count, 3u);
+  lzh::Entry big = MakeEntry("D", 0, 1, "-lh5-", 0, 0);
+  big.originalSize = 4294967297u;
+  big.packedSize = 4294967296u;
+  const std::string line = ListEntry(big, true);
+  EXPECT_NE(line.find("4294967297"), std::string::npos) << line;
+  EXPECT_NE(line.find("4294967296 100.0%"), std::string::npos) << line;
+  std::string closing = ListClosing(totals, 0);
+  EXPECT_NE(closing.find(" 18446744073709551615"), std::string::npos) << closing;
 }
 
 TEST(Listing, ControlCharactersCannotForgeLines) {
