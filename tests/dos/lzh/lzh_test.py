@@ -35,6 +35,26 @@ def level0_archive(name, method, packed, original):
     return bytes([len(body), sum(body) & 0xFF]) + body + packed + b"\0"
 
 
+def level2_wide_archive(name, method, packed, original_size, crc):
+    """One level-2 member whose sizes are in extension 0x42 (packed, then original, 8 bytes
+    each), the base fields holding their lower halves, and the end mark."""
+    exts = [(0x00, b"\0\0"), (0x01, name),
+            (0x42, struct.pack("<QQ", len(packed), original_size))]
+    chain = b""
+    for i, (kind, payload) in enumerate(exts):
+        following = 3 + len(exts[i + 1][1]) if i + 1 < len(exts) else 0
+        chain += bytes([kind]) + payload + struct.pack("<H", following)
+    base = method + struct.pack("<IIIBBHBH", len(packed) & 0xFFFFFFFF, original_size & 0xFFFFFFFF,
+                                0x60000000, 0x20, 2, crc, ord("M"), 3 + len(exts[0][1]))
+    header = bytearray(struct.pack("<H", 2 + len(base) + len(chain)) + base + chain)
+    if len(header) % 256 == 0:
+        header += b"\0"
+        header[0:2] = struct.pack("<H", len(header))
+    at = 2 + len(base) + 1  # the CRC bytes of extension 0x00
+    header[at:at + 2] = struct.pack("<H", crc16(bytes(header)))
+    return bytes(header) + packed + b"\0"
+
+
 def sha256(path):
     return hashlib.sha256(open(path, "rb").read()).hexdigest()
 
@@ -71,7 +91,13 @@ class LzhInDosBox(unittest.TestCase):
                     open(os.path.join(cls.dir, "RAW_LH5.LZH"), "rb").read())
         with open(os.path.join(cls.dir, "NOTARC.TXT"), "wb") as f:
             f.write(b"plain text, no archive\r\n")
+        # 5 GB stated in extension 0x42: more than the DOS build's 32-bit sizes hold.
+        with open(os.path.join(cls.dir, "HUGE.LZH"), "wb") as f:
+            f.write(level2_wide_archive(b"HUGE.DAT", b"-lh5-", bytes.fromhex("000100001fd000"),
+                                        5 << 30, 0))
         lines.append("CD \\")
+        lines.append("LZH.EXE l HUGE.LZH > H.TXT")
+        lines.append("LZH.EXE x HUGE.LZH > HX.TXT")
         lines.append("LZH.EXE e RAW_LH5.LZH > E5.TXT")
         lines.append("LZH.EXE e RAW_LH6.LZH > E6.TXT")
         lines.append("LZH.EXE p RAW_LH5.LZH > P5.OUT")
@@ -136,6 +162,13 @@ class LzhInDosBox(unittest.TestCase):
     def test_a_file_that_is_no_archive_is_refused(self):
         self.assertEqual(self.code("LZH.EXE t NOTARC.TXT > NOTARC.OUT"), 2)
         self.assertNotIn(b"no errors", open(os.path.join(self.dir, "NOTARC.OUT"), "rb").read())
+
+    def test_member_of_4_gb_or_more_is_refused(self):
+        # Not listed with its size cut to 32 bits (1 GB here), but refused as a damaged archive.
+        self.assertNotEqual(self.code("LZH.EXE l HUGE.LZH > H.TXT"), 0)
+        self.assertNotIn(b"HUGE.DAT", open(os.path.join(self.dir, "H.TXT"), "rb").read())
+        self.assertNotEqual(self.code("LZH.EXE x HUGE.LZH > HX.TXT"), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "HUGE.DAT")))
 
     def test_window_larger_than_the_dos_heap_is_unsupported(self):
         self.assertNotEqual(self.code("LZH.EXE e RAW_LH6.LZH > E6.TXT"), 0)
