@@ -184,6 +184,13 @@ TEST_F(Adding, RefusalsLeaveTheArchiveAsItWas) {
   EXPECT_EQ(ReadFile(dir_ / "BAD.LZH"), before.substr(0, before.size() / 2));
 }
 
+TEST_F(Adding, NothingFoundMakesNoArchive) {
+  const ToolRun run = Lzh({"a", "X", "NOTHERE"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("NOTHERE: not found"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "X.LZH"));
+}
+
 TEST_F(Adding, AnEmptyTreeMakesAnArchiveWithNoEntries) {
   ASSERT_EQ(Lzh({"a", "EMPTY", "SRC\\APP\\VOID"}).status, 0);
   EXPECT_EQ(ReadFile(dir_ / "EMPTY.LZH"), std::string(1, '\0'));
