@@ -304,7 +304,7 @@ std::vector<SourceFile> CollectAll(const CommandLine& line, Outcome& outcome) {
   std::vector<SourceFile> sources;
   const bool archiveExists = platform::FileExists(line.archive);
   for (SourceFile& source : found) {
-    if (const char* reason = UnsafePathReason(source.storedPath)) {
+    if (const char* reason = UnsafePathReason(source.storedPath, line.hostPaths)) {
       Complain(source.path, std::string("not stored: ") + reason);
       outcome.Raise(kSkipped);
       continue;

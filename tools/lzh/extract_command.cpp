@@ -101,7 +101,7 @@ void Extractor::Handle(const lzh::Entry& entry, std::string_view rootPrefix) {
   if (entry.isSymlink) return Skip(entry.path, "symbolic link, not extracted");
   // Printed, an entry writes no file: only a name that would be written is checked.
   if (line_.command == 'p' && !IsDirectoryEntry(entry)) return Test(entry);
-  if (const char* reason = UnsafePathReason(entry.path)) {
+  if (const char* reason = UnsafePathReason(entry.path, line_.hostPaths)) {
     // The test command counts a refused entry among those that fail.
     if (testing_) {
       ++tested_;

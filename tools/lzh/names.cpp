@@ -7,8 +7,11 @@
 namespace lzhtool {
 namespace {
 
-// Besides the separators, the characters that DOS refuses in a file name.
+// Besides the separators, the characters that DOS refuses in a file name, and those of them
+// that host paths refuse: wildcards, the drive colon, the DOS separator and what no common host
+// file system takes.
 constexpr std::string_view kForbidden = "\"*+,:;<=>?[\\]|";
+constexpr std::string_view kHostForbidden = "\"*:<>?\\|";
 
 bool AllDotsOrSpaces(std::string_view component) {
   for (char c : component) {
@@ -17,16 +20,18 @@ bool AllDotsOrSpaces(std::string_view component) {
   return true;
 }
 
-const char* UnsafeComponentReason(std::string_view component) {
+const char* UnsafeComponentReason(std::string_view component, bool hostNames) {
   if (component.empty()) return "empty directory name in the path";
   if (component == "." || component == "..") return "\".\" or \"..\" in the path";
   for (char c : component) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return "control character in the name";
-    if (kForbidden.find(c) != std::string_view::npos) return "character not allowed in DOS names";
+    if ((hostNames ? kHostForbidden : kForbidden).find(c) != std::string_view::npos) {
+      return "character not allowed in DOS names";
+    }
   }
   if (AllDotsOrSpaces(component)) return "name of dots and spaces only";
-  if (IsDeviceName(component)) return "DOS device name";
+  if (!hostNames && IsDeviceName(component)) return "DOS device name";
   return nullptr;
 }
 
@@ -69,7 +74,7 @@ bool IsDeviceName(std::string_view component) {
   return EqualsIgnoreCase(base.substr(0, 3), "COM") || EqualsIgnoreCase(base.substr(0, 3), "LPT");
 }
 
-const char* UnsafePathReason(std::string_view storedPath) {
+const char* UnsafePathReason(std::string_view storedPath, bool hostNames) {
   if (storedPath.empty() || storedPath == "/") return "empty name";
   if (storedPath.front() == '/') return "absolute path";
   if (storedPath.size() >= 2 && storedPath[1] == ':') return "drive letter in the path";
@@ -77,7 +82,9 @@ const char* UnsafePathReason(std::string_view storedPath) {
   if (rest.back() == '/') rest.remove_suffix(1);  // a directory entry
   while (true) {
     const size_t slash = rest.find('/');
-    if (const char* reason = UnsafeComponentReason(rest.substr(0, slash))) return reason;
+    if (const char* reason = UnsafeComponentReason(rest.substr(0, slash), hostNames)) {
+      return reason;
+    }
     if (slash == std::string_view::npos) return nullptr;
     rest.remove_prefix(slash + 1);
   }

@@ -10,7 +10,10 @@ namespace lzhtool {
 // Why the stored path must not be written below the current directory, or nullptr when it can
 // be. Refused: absolute paths, drive letters, "." and "..", DOS device names in any component
 // (with or without an extension), control characters and the characters DOS forbids in names.
-const char* UnsafePathReason(std::string_view storedPath);
+// For host paths (hostNames) device names are ordinary names and of the characters DOS forbids
+// only those that mean something to the archiver or the host are refused (" * : < > ? \ |):
+// "a+b.txt" and "x[1];y=2,z" are stored and extracted.
+const char* UnsafePathReason(std::string_view storedPath, bool hostNames = false);
 
 // How much of a stored path is a drive letter and leading separators ("C:", "/", "C:/"), which
 // some makers write and extraction drops, as tar and lhasa do, to stay below the current

@@ -78,6 +78,23 @@ TEST_F(HostPaths, NamesAreSpeltExactly) {
   EXPECT_GT(fs::file_size(dir_ / "nul.lzh"), 20u);
 }
 
+TEST_F(HostPaths, NamesOnlyDosForbidsAreStoredAndComeBack) {
+  const Files files = {
+      {"g++/a+b.txt", "plus"}, {"g++/nul.txt", "not a device"}, {"g++/x[1];y=2,z", "brackets"}};
+  for (const auto& [name, data] : files) WriteFile(dir_ / "src" / name, data);
+  const ToolRun add = Lzh({"a", "x.lzh", "src/g++"}, ".");
+  ASSERT_EQ(add.status, 0) << add.err;
+  fs::create_directories(dir_ / "back");
+  const ToolRun back = Lzh({"x", "../x.lzh"}, "back");
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(TreeContents(dir_ / "back"), files);
+  // With DOS paths the same names are refused, as DOS cannot hold them.
+  fs::create_directories(dir_ / "dos");
+  const ToolRun dos = RunLzh({"x", "..\\x.lzh"}, dir_ / "dos", {"DOS_DRIVES=C=" + Abs("")});
+  EXPECT_EQ(dos.status, 1);
+  EXPECT_TRUE(TreeContents(dir_ / "dos").empty());
+}
+
 TEST_F(HostPaths, DoubleDashEndsTheSwitches) {
   WriteFile(dir_ / "-NAME.TXT", "dash");
   WriteFile(dir_ / "-x1", "looks like a switch");

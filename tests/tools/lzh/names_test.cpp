@@ -71,6 +71,22 @@ TEST(Names, HostilePathsAreRefused) {
   EXPECT_NE(UnsafePathReason(std::string("A\0B", 3)), nullptr);
 }
 
+TEST(Names, HostNamesTakeWhatTheHostTakes) {
+  // Ordinary on a host: device names and the characters only DOS forbids.
+  for (const char* path : {"nul.txt", "A/CON/B.TXT", "com1", "A+B", "A,B", "A;B", "A=B", "A[B]",
+                           "src/g++/x[1];y=2,z"}) {
+    EXPECT_EQ(UnsafePathReason(path, true), nullptr) << path;
+    EXPECT_NE(UnsafePathReason(path), nullptr) << path;  // still refused for DOS paths
+  }
+  // Still refused: escapes from the directory, controls, and what means something to the
+  // archiver or the host.
+  for (const char* path :
+       {"", "/", "/ETC/PASSWD", "C:X", "..", "A/../../X", "A//B", "A\\B", "A*B", "A?B", "A\"B",
+        "A<B", "A>B", "A|B", "A:B", "TAB\tX", "DEL\x7FX", "...", " "}) {
+    EXPECT_NE(UnsafePathReason(path, true), nullptr) << path;
+  }
+}
+
 TEST(Names, OrdinaryPathsAreAccepted) {
   const char* const safe[] = {
       "README.TXT", "APP/SUB/FILE.DAT", "APP/SUB/",      "COM10",       "COM0",
