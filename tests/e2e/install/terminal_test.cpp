@@ -84,6 +84,13 @@ std::string Script(const TempDir& c, const TempDir& work) {
 
 class Terminal : public testing::Test {
  protected:
+  // From the welcome screen into the unpacking, with the proposed target.
+  void Install(const Tmux& tmux) {
+    ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
+    tmux.Keys("y");
+  }
   void Restored(const Tmux& tmux) {
     ASSERT_TRUE(tmux.WaitForFile(tmux.work() / "status"));
     EXPECT_EQ(ReadFile(tmux.work() / "after"), ReadFile(tmux.work() / "before"));
@@ -189,10 +196,7 @@ TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBackAndLeavesNoTemporar
     ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
     Tmux tmux([&](const TempDir& work) { return Script(c, work); });
     ASSERT_TRUE(tmux.ok());
-    ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
-    tmux.Keys("y");
+    Install(tmux);
     ASSERT_TRUE(tmux.WaitFor("Unpacking:C:\\ZAM\\D")) << tmux.Pane();
     const pid_t installer = std::stoi(ReadFile(tmux.work() / "pid"));
     ASSERT_EQ(kill(installer, signal), 0);
@@ -203,12 +207,6 @@ TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBackAndLeavesNoTemporar
   }
 }
 
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
-
 // Keys typed while the archiver runs reach neither the child nor the screen: no echo of them
 // stays in the unpacking window, and the run goes on to its end as if none had been typed.
 TEST_F(Terminal, KeysTypedDuringTheUnpackingLeaveNoTraceOnTheScreen) {
@@ -217,10 +215,7 @@ TEST_F(Terminal, KeysTypedDuringTheUnpackingLeaveNoTraceOnTheScreen) {
   ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
   Tmux tmux([&](const TempDir& work) { return Script(c, work); });
   ASSERT_TRUE(tmux.ok());
-  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
-  tmux.Keys("y");
+  Install(tmux);
   ASSERT_TRUE(tmux.WaitFor("Unpacking:C:\\ZAM\\D")) << tmux.Pane();
   for (const char* keys : {"zz", "Up", "qq", "Enter"}) tmux.Keys(keys);
   const std::string during = tmux.Pane();
