@@ -174,6 +174,10 @@ Step ListingNotice(ListingLine end, int entries) {
 }  // namespace
 
 Step UnpackArchive() {
+  // The listing has just been written (no child has run since): an archiver that failed while
+  // it listed may have written a closing line all the same, but the listing is not to be trusted
+  // as whole.
+  const bool listingFailed = platform::ChildExit() != 0;
   ArchiveLayout archive;
   const ListingLine collected = CollectLayout(archive);
   if (collected == ListingLine::kFailed) return Failed();
@@ -182,6 +186,7 @@ Step UnpackArchive() {
   ListingLine end = collected;
   const Step extracted = ExtractEntries(archive, end);
   if (extracted != Step::kCompletion) return extracted;
+  if (listingFailed && end == ListingLine::kClosed) end = ListingLine::kEnded;
   const Step cleaned = CleanUp(end == ListingLine::kClosed);
   if (cleaned != Step::kGoOn) return cleaned;
   return ListingNotice(end, archive.entries);

@@ -207,7 +207,9 @@ std::string FakeArchiver(const std::string& listingPath, const std::string& logP
   script += "echo \"$(pwd)|$*\" >> '" + logPath + "'\n";
   script += "case \"$1\" in\n";
   script += "  l) cat '" + listingPath + "'; cp ~PACK1.LZH '" + logPath + ".pack'; cp ~LHA.EXE '" +
-            logPath + ".lha' ;;\n";
+            logPath + ".lha'\n";
+  script +=
+      "     if grep -qx 'fail listing' '" + logPath + ".faults' 2>/dev/null; then exit 1; fi ;;\n";
   script += "  e) name=$(printf '%s' \"$4\" | sed 's/.*\\\\//')\n";
   script += "     fault=$(N=\"$4\" awk '$2 == ENVIRON[\"N\"] { print $1 }' '" + logPath +
             ".faults' 2>/dev/null)\n";

@@ -65,7 +65,8 @@ std::string Listing(const std::vector<std::string>& names);
 // entry's file in the current directory holding "extracted <name>"; every run appends
 // "<current directory>|<arguments>" to the log. Lines "FAULT NAME" in logPath + ".faults" make
 // "e" of that name (with backslashes) fail instead: fail (exit 1, nothing written), vanish
-// (exit 0, nothing written), kill (killed by a signal), short (exit 0, a shorter file).
+// (exit 0, nothing written), kill (killed by a signal), short (exit 0, a shorter file); the line
+// "fail listing" makes "l" end with status 1 after its listing.
 std::string FakeArchiver(const std::string& listingPath, const std::string& logPath);
 
 // Runs the installer on the headless machine as the test has set it up (drives, keys).

@@ -154,6 +154,22 @@ TEST_F(Unpacking, AListingCutShortIsReportedAfterTheCleanUpAndLeadsBackToTheTarg
   EXPECT_EQ(Tree(drive_ / "APP"), std::vector<std::string>{"A.TXT"});
 }
 
+// The archiver's word counts even when its listing looks whole.
+TEST_F(Unpacking, AListingWhoseArchiverFailedIsIncompleteHoweverItEnds) {
+  UseFakeArchiver({"SRC/A.TXT", "SRC/B.TXT"});
+  WriteFile(scratch_ / "log.faults", "fail listing\n");
+  TypeLine("C:\\APP");
+  headless::PushKey(headless::Ascii('y'), 1);
+  headless::PushKey(headless::kEnter, 100);
+  headless::PushKey(headless::kEsc, 1);
+  const headless::RunResult run = Run();
+  EXPECT_NE(Find(run, "Archive listing incomplete - not all installed !"), nullptr);
+  EXPECT_EQ(Find(run, "IS NOW INSTALLED"), nullptr);
+  EXPECT_EQ(run.status, kExitLeft);
+  for (const std::string& name : Tree(drive_ / "APP"))
+    EXPECT_EQ(name.find('~'), std::string::npos) << name;
+}
+
 struct ArchiverFault {
   const char* fault;  // what the stand-in archiver does with SRC\B.TXT
   const char* report;
