@@ -220,6 +220,15 @@ bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<
     walker.Directory(resolved.host, dos.substr(0, 2), "");
     return true;
   }
+  // "." (or "DIR/.") stands for what the directory holds, stored from the top, as "." does in
+  // other archivers.
+  std::string_view given = dosPath;
+  while (given.size() > 1 && (given.back() == '/' || given.back() == '\\')) given.remove_suffix(1);
+  const size_t cut = given.find_last_of("\\/:");
+  if (S_ISDIR(info.st_mode) && given.substr(cut == std::string_view::npos ? 0 : cut + 1) == ".") {
+    walker.Directory(resolved.host, dos, "");
+    return true;
+  }
   walker.Item(resolved.host, dos, StoredName(resolved.parts.back()));
   return true;
 }

@@ -78,6 +78,19 @@ TEST_F(HostPaths, NamesAreSpeltExactly) {
   EXPECT_GT(fs::file_size(dir_ / "nul.lzh"), 20u);
 }
 
+TEST_F(HostPaths, DotStoresWhatTheDirectoryHolds) {
+  for (const auto& [path, in] : std::vector<std::pair<std::string, std::string>>{
+           {".", "src"}, {"src/.", "."}, {"./src/./", "."}}) {
+    fs::remove(dir_ / "dot.lzh");
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    const ToolRun run = Lzh({"a", Abs("dot.lzh"), path}, in);
+    ASSERT_EQ(run.status, 0) << path << run.err;
+    ASSERT_EQ(Lzh({"x", "../dot.lzh"}, "out").status, 0) << path;
+    EXPECT_EQ(TreeContents(dir_ / "out"), TreeContents(dir_ / "src")) << path;
+  }
+}
+
 TEST_F(HostPaths, NamesOnlyDosForbidsAreStoredAndComeBack) {
   const Files files = {
       {"g++/a+b.txt", "plus"}, {"g++/nul.txt", "not a device"}, {"g++/x[1];y=2,z", "brackets"}};
