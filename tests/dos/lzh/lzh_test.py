@@ -17,6 +17,9 @@ import dosbox
 CORPUS = os.environ["ZP_LZH_CORPUS_DIR"]
 BUILD = os.environ["ZP_DOS_BUILD"]
 HOST_BIN = os.environ["ZP_HOST_BIN"]
+# DOS has no time zone: the host archiver, whose listings the DOS one must match, runs in UTC,
+# where a level 2 time reads the same on both.
+os.environ["TZ"] = "UTC"
 
 
 def crc16(data):
@@ -53,6 +56,29 @@ def level2_wide_archive(name, method, packed, original_size, crc):
     at = 2 + len(base) + 1  # the CRC bytes of extension 0x00
     header[at:at + 2] = struct.pack("<H", crc16(bytes(header)))
     return bytes(header) + packed + b"\0"
+
+
+def unix_member(level, name, data, time, unix_time=None):
+    """A -lh0- member as a Unix maker writes it. Level 2: time is the UTC time_t and the name is
+    in extension 0x01, after the header CRC (0x00). Level 1: time is the DOS time, and
+    unix_time, when given, goes in extension 0x54."""
+    crc = struct.pack("<H", crc16(data))
+    if level == 1:
+        chain = b"" if unix_time is None else b"\x54" + struct.pack("<IH", unix_time, 0)
+        body = (b"-lh0-" + struct.pack("<III", len(data) + len(chain), len(data), time) +
+                bytes([0x20, 1, len(name)]) + name + crc + b"U" + struct.pack("<H", len(chain)))
+        return bytes([len(body), sum(body) & 0xFF]) + body + chain + data
+    chain = b"\0\0\0" + struct.pack("<H", len(name) + 3) + b"\x01" + name + struct.pack("<H", 0)
+    header = (b"\0\0-lh0-" + struct.pack("<III", len(data), len(data), time) + b"\x20\x02" +
+              crc + b"U" + struct.pack("<H", 5) + chain)
+    header = struct.pack("<H", len(header)) + header[2:]
+    header = header[:27] + struct.pack("<H", crc16(header)) + header[29:]
+    return header + data
+
+
+# 2010-01-01 12:02:02 UTC, and 2011-02-03 04:05:06 as a DOS date and time.
+UTC_TIME = 1262347322
+DOS_TIME = (31 << 9 | 2 << 5 | 3) << 16 | (4 << 11 | 5 << 5 | 3)
 
 
 def sha256(path):
@@ -98,6 +124,13 @@ class LzhInDosBox(unittest.TestCase):
         lines.append("CD \\")
         lines.append("LZH.EXE l HUGE.LZH > H.TXT")
         lines.append("LZH.EXE x HUGE.LZH > HX.TXT")
+        # Times: DOS has no time zone, so a level 2 UTC time is read as local time, as DOS LHA
+        # reads it without TZ; a level 1 member keeps its DOS time beside a Unix time (0x54).
+        with open(os.path.join(cls.dir, "TIMES.LZH"), "wb") as f:
+            f.write(unix_member(2, b"UTC2.TXT", b"level 2\r\n", UTC_TIME) +
+                    unix_member(1, b"DOS1.TXT", b"level 1\r\n", DOS_TIME, UTC_TIME) + b"\0")
+        lines.append("LZH.EXE e TIMES.LZH > ETIMES.TXT")
+        lines.append("LZH.EXE l TIMES.LZH > LTIMES.TXT")
         lines.append("LZH.EXE e RAW_LH5.LZH > E5.TXT")
         lines.append("LZH.EXE e RAW_LH6.LZH > E6.TXT")
         lines.append("LZH.EXE p RAW_LH5.LZH > P5.OUT")
@@ -146,6 +179,17 @@ class LzhInDosBox(unittest.TestCase):
                 # into each folder sets; everything else must agree byte for byte.
                 self.assertEqual(got[:-19], want[:-19])
                 self.assertEqual(got[-2:], b"\r\n")
+
+    def test_utc_times_are_local_time_and_dos_times_stay(self):
+        self.assertEqual(self.code("LZH.EXE e TIMES.LZH > ETIMES.TXT"), 0)
+        self.assertEqual(self.code("LZH.EXE l TIMES.LZH > LTIMES.TXT"), 0)
+        with open(os.path.join(self.dir, "LTIMES.TXT"), "rb") as f:
+            listing = f.read()
+        self.assertIn(b"UTC2.TXT", listing)
+        self.assertIn(b"10-01-01 12:02:02", listing)
+        self.assertIn(b"11-02-03  4:05:06", listing)
+        with open(os.path.join(self.dir, "UTC2.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"level 2\r\n")
 
     def test_raw_lh5_stream_decodes_to_the_original(self):
         self.assertEqual(self.code("LZH.EXE e RAW_LH5.LZH > E5.TXT"), 0)
