@@ -155,9 +155,13 @@ bool Extractor::Decode(const lzh::Entry& entry, lzh::ByteSink& sink) {
 void Extractor::Test(const lzh::Entry& entry) {
   NullSink discard;
   OutputSink print;
+  MacBinaryFilter macData(print, entry);
   const bool printing = line_.command == 'p';
+  lzh::ByteSink& out = !printing               ? static_cast<lzh::ByteSink&>(discard)
+                       : MayBeMacBinary(entry) ? static_cast<lzh::ByteSink&>(macData)
+                                               : print;
   ++tested_;
-  if (!Decode(entry, printing ? static_cast<lzh::ByteSink&>(print) : discard)) {
+  if (!Decode(entry, out)) {
     ++failed_;
   } else if (!quiet_ && !printing) {
     Say("Tested    ", entry.path);

@@ -213,6 +213,8 @@ TEST_F(Foreign, MacBinaryMembersExtractTheirDataFork) {
     const std::string expected = c.expected == 'D' ? data : c.expected == 'R' ? resource : c.stream;
     const std::string got = ReadFile(dir_ / "x" / c.name);
     EXPECT_EQ(got, expected) << c.name;
+    // p prints what x writes.
+    EXPECT_EQ(Lzh({"p", "..\\MAC", c.name}, "x").out, expected) << c.name;
     if (lhasa) {
       EXPECT_EQ(ReadFile(dir_ / "lhasa" / c.name), got) << c.name;
     }
