@@ -231,11 +231,13 @@ void TakeUnixTime(uint32_t seconds, Entry& entry) {
   entry.hasUnixTime = true;
 }
 
-// Amiga LhA keeps a file's comment after a NUL in the name field: the name ends there.
+// Amiga LhA keeps a file's comment after a NUL in the name field: the name ends there, and the
+// comment at a NUL of its own.
 std::string_view NameBeforeComment(std::string_view name, Entry& entry) {
   const size_t nul = name.find('\0');
   if (nul == std::string_view::npos) return name;
-  entry.comment.assign(name.substr(nul + 1));
+  const std::string_view comment = name.substr(nul + 1);
+  entry.comment.assign(comment.substr(0, comment.find('\0')));
   return name.substr(0, nul);
 }
 

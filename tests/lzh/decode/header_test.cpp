@@ -121,6 +121,8 @@ TEST(Header, UnixTimeBecomesDosTime) {
       Entry e;
       ASSERT_EQ(Read(BuildHeader(fields), e), HeaderStatus::kOk);
       EXPECT_EQ(e.dosDateTime, c.dos) << "time_t " << c.unixTime << " level " << level;
+      EXPECT_TRUE(e.hasUnixTime);
+      EXPECT_EQ(e.unixTime, c.unixTime);
     }
   }
 }
@@ -239,6 +241,67 @@ TEST(Header, Level0And1Names) {
     Entry e;
     ASSERT_EQ(Read(BuildHeader(fields), e), HeaderStatus::kOk) << c.name;
     EXPECT_EQ(e.path, c.path) << c.name;
+  }
+}
+
+// Amiga LhA stores a file's comment after a NUL in the name field; the name ends there. The same
+// holds for a name in extension 0x01.
+TEST(Header, NameEndsAtNulAndTheRestIsTheComment) {
+  struct Case {
+    int level;
+    std::string name;
+    std::string path;
+    std::string comment;
+  } cases[] = {
+      {0, std::string("DIR\\FILE.TXT\0a note", 19), "DIR/FILE.TXT", "a note"},
+      {1, std::string("Read.me\0", 8), "Read.me", ""},
+      {1, std::string("Read.me\0Amiga comment", 21), "Read.me", "Amiga comment"},
+      {2, std::string("Level2\0second", 13), "Level2", "second"},
+      {3, std::string("Level3\0third\0", 13), "Level3", "third"},  // a NUL ends it
+      {1, "NOCOMMENT.TXT", "NOCOMMENT.TXT", ""},
+  };
+  for (const Case& c : cases) {
+    HeaderFields fields;
+    fields.level = c.level;
+    if (c.level < 2) {
+      fields.name = c.name;
+    } else {
+      fields.exts = {{0x01, c.name}};
+    }
+    Entry e;
+    ASSERT_EQ(Read(BuildHeader(fields), e), HeaderStatus::kOk) << c.path;
+    EXPECT_EQ(e.path, c.path);
+    EXPECT_EQ(e.comment, c.comment) << c.path;
+  }
+  // The comment is the entry's own: the next header read into the same entry has none.
+  HeaderFields commented;
+  commented.name = cases[2].name;
+  HeaderFields plain;
+  plain.name = "PLAIN.TXT";
+  Entry e;
+  ASSERT_EQ(Read(BuildHeader(commented), e), HeaderStatus::kOk);
+  ASSERT_EQ(Read(BuildHeader(plain), e), HeaderStatus::kOk);
+  EXPECT_EQ(e.comment, "");
+}
+
+// A level 0 or 1 name field that claims more bytes than its header holds is refused before any
+// of it is read (a NUL among the bytes past the header once sent the reader after a comment
+// there).
+TEST(Header, NameLongerThanItsHeaderIsRefused) {
+  for (int level : {0, 1}) {
+    HeaderFields fields;
+    fields.level = level;
+    // A header as long as a level 0/1 header can be, with no NUL after the one in the name.
+    fields.name = "AB" + std::string(1, '\0') + std::string(level == 0 ? 230 : 227, 'C');
+    fields.crc = 0x4141;
+    fields.osId = 'A';
+    fields.headerCrc = false;
+    Bytes bytes = BuildHeader(fields);
+    bytes[21] = 255;  // the name's length, past the header's end
+    lzh_test::FixChecksum(bytes);
+    bytes.resize(bytes.size() + 300, 'D');
+    Entry e;
+    EXPECT_EQ(Read(bytes, e), HeaderStatus::kBadHeader) << "level " << level;
   }
 }
 
