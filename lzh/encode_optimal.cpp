@@ -1,9 +1,10 @@
 // The parse of the -lh5- family: each segment of the input is searched once, then parsed
-// by dynamic programming into the literals and matches of the fewest bits under the prices
-// of a Huffman code, and parsed again under the code its own parse would get.
+// by dynamic programming into the literals and matches of the fewest bits under prices drawn
+// from symbol counts, and parsed again under the prices of its own parse's counts.
 #include "lzh/encode_optimal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "lzh/encode_tree.h"
@@ -36,36 +37,33 @@ void Prices::Guess(const Shape& shape) {
 }
 
 void Prices::From(const Shape& shape, const uint32_t* cFreq, const uint32_t* pFreq) {
-  uint8_t cLen[kNc];
-  uint8_t pLen[kMaxNp];
-  BuildCodeLengths(cFreq, kNc, kMaxCodeLength, cLen);
-  BuildCodeLengths(pFreq, shape.np, kMaxCodeLength, pLen);
-  // A symbol that did not occur is priced a little above the longest code; with a single
-  // symbol in use the table sends none, and its symbol is priced as one bit.
-  struct Table {
-    const uint8_t* lengths;
-    const uint32_t* freq;
-    uint32_t longest;
-    uint32_t operator()(int s) const {
-      if (longest == 0) return (freq[s] ? 1u : 8u) * kScale;
-      return (lengths[s] ? lengths[s] : longest + 2) * kScale;
+  // Each symbol at the information it carries, log2(total / count): the Huffman code of the
+  // block comes close to it, and fractions part choices that whole bits would tie. A symbol
+  // that occurs costs at least a bit; one that did not occur is priced two bits above one
+  // that occurred once.
+  const uint16_t* log2 = Log2Table();
+  auto table = [log2](const uint32_t* freq, int n, uint32_t* out) {
+    uint32_t total = 0;
+    for (int s = 0; s < n; ++s) total += freq[s];
+    const uint32_t whole = Log2Fixed(log2, std::max(total, 1u));
+    for (int s = 0; s < n; ++s) {
+      out[s] = freq[s] ? std::max((whole - Log2Fixed(log2, freq[s])) / (256 / kScale), kScale)
+                       : whole / (256 / kScale) + 2 * kScale;
     }
   };
-  const Table c{cLen, cFreq, *std::max_element(cLen, cLen + kNc)};
-  const Table p{pLen, pFreq, *std::max_element(pLen, pLen + shape.np)};
-  for (int s = 0; s < 256; ++s) literal[s] = c(s);
-  for (uint32_t l = kMinMatch; l <= kMaxMatch; ++l)
-    length[l] = c(static_cast<int>(l - kMinMatch + 256));
-  for (int code = 0; code < shape.np; ++code)
-    position[code] = p(code) + (code > 1 ? code - 1 : 0) * kScale;
+  uint32_t c[kNc];
+  table(cFreq, kNc, c);
+  std::copy(c, c + 256, literal);
+  for (uint32_t l = kMinMatch; l <= kMaxMatch; ++l) length[l] = c[l - kMinMatch + 256];
+  table(pFreq, shape.np, position);
+  for (int code = 2; code < shape.np; ++code) position[code] += (code - 1) * kScale;
 }
 
 OptimalParser::OptimalParser(const Shape& shape, uint32_t inputHint) : shape_(shape) {
   uint32_t size = std::min(inputHint, kSegment);
   bytes_.resize(size);
   first_.resize(size + 1);
-  cost_.resize(size + 1);
-  step_.resize(size + 1);
+  best_.resize(size + 1);
   path_.reserve(size);
   pairs_.reserve(size * 2);
 }
@@ -82,8 +80,7 @@ int32_t OptimalParser::Search(TreeFinder& finder, uint32_t start) {
     if (n == bytes_.size()) {
       bytes_.resize(std::clamp<uint32_t>(2 * n, 1024, kSegment));
       first_.resize(bytes_.size() + 1);
-      cost_.resize(bytes_.size() + 1);
-      step_.resize(bytes_.size() + 1);
+      best_.resize(bytes_.size() + 1);
     }
     bytes_[n] = finder.At(position);
     first_[n] = static_cast<uint32_t>(pairs_.size());
@@ -102,16 +99,18 @@ int32_t OptimalParser::Search(TreeFinder& finder, uint32_t start) {
 }
 
 void OptimalParser::Parse(const Prices& prices) {
+  // Each position holds its cheapest price in the high half and the last step there in the
+  // low half, so that one minimum keeps both, without a branch.
+  auto pack = [](uint32_t price, uint32_t length, uint32_t distance) {
+    return uint64_t{price} << 32 | length << 16 | distance;
+  };
   const uint32_t n = size_;
-  std::fill(cost_.begin() + 1, cost_.begin() + n + 1, kUnreached);
-  cost_[0] = 0;
+  uint64_t* best = best_.data();
+  std::fill(best + 1, best + n + 1, UINT64_MAX);
+  best[0] = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t here = cost_[i];  // every position is reached, at worst by a literal
-    uint32_t literal = here + prices.literal[bytes_[i]];
-    if (literal < cost_[i + 1]) {
-      cost_[i + 1] = literal;
-      step_[i + 1] = {1, 0};
-    }
+    const uint32_t here = static_cast<uint32_t>(best[i] >> 32);  // reached, at worst by a literal
+    best[i + 1] = std::min(best[i + 1], pack(here + prices.literal[bytes_[i]], 1, 0));
     const MatchPair* pairs = &pairs_[first_[i]];
     const uint32_t count = first_[i + 1] - first_[i];
     if (count == 0) continue;
@@ -129,20 +128,22 @@ void OptimalParser::Parse(const Prices& prices) {
     }
     const uint32_t limit = n - i;
     uint32_t length = kMinMatch;
+    uint64_t* to = best + i;
     for (uint32_t k = 0; k < count && length <= limit; ++k) {
       const uint32_t longest = std::min<uint32_t>(pairs[k].length, limit);
-      const uint32_t base = here + distancePrice[k];
+      const uint64_t base = pack(here + distancePrice[k], 0, distance[k]);
       for (; length <= longest; ++length) {
-        uint32_t total = base + prices.length[length];
-        if (total < cost_[i + length]) {
-          cost_[i + length] = total;
-          step_[i + length] = {static_cast<uint16_t>(length), distance[k]};
-        }
+        to[length] =
+            std::min(to[length], base + (uint64_t{prices.length[length]} << 32 | length << 16));
       }
     }
   }
   path_.clear();
-  for (uint32_t at = n; at > 0; at -= step_[at].length) path_.push_back(step_[at]);
+  for (uint32_t at = n; at > 0;) {
+    const Step step{static_cast<uint16_t>(best[at] >> 16), static_cast<uint16_t>(best[at])};
+    path_.push_back(step);
+    at -= step.length;
+  }
   std::reverse(path_.begin(), path_.end());
 }
 

@@ -19,7 +19,7 @@ struct Prices {
 
   // Before anything is known of the input.
   void Guess(const Shape& shape);
-  // Under the Huffman codes of these symbol counts.
+  // What the symbols carry at these counts.
   void From(const Shape& shape, const uint32_t* cFreq, const uint32_t* pFreq);
 };
 
@@ -48,9 +48,9 @@ class OptimalParser {
   std::vector<uint8_t> bytes_;   // the segment's bytes
   std::vector<uint32_t> first_;  // per position: its first pair in pairs_
   std::vector<MatchPair> pairs_;
-  std::vector<uint32_t> cost_;  // cheapest price of the first i bytes
-  std::vector<Step> step_;      // the last step of that cheapest way
-  std::vector<Step> path_;      // the parse, first step first
+  // Per position: the cheapest price of the bytes before it, and the last step of that way.
+  std::vector<uint64_t> best_;
+  std::vector<Step> path_;  // the parse, first step first
 };
 
 // Parses all the input into coded blocks on out. false on a read error or a failed write.
