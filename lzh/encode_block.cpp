@@ -63,9 +63,111 @@ void RunsOf(const uint8_t* lengths, int n, LengthRuns& runs) {
 
 constexpr uint8_t kRunExtraBits[3] = {0, 4, kCbit};
 
+// The same lengths with each run of zeros split for the fewest bits when a zero alone costs
+// c[0] bits, a run of 3-18 c[1] and one of 20-531 c[2], their extra bits included.
+void CheapestRunsOf(const uint8_t* lengths, int n, const uint32_t* c, LengthRuns& runs) {
+  // cheapest[z]: the fewest bits for z zeros; last[z]: how many the last piece of them holds.
+  // Any piece of 20 or more costs the same, so the best start for one is the cheapest prefix.
+  uint32_t cheapest[kNc + 1];
+  uint16_t last[kNc + 1];
+  cheapest[0] = 0;
+  uint32_t prefix = UINT32_MAX;
+  int prefixAt = 0;
+  for (int z = 1; z <= n; ++z) {
+    uint32_t best = cheapest[z - 1] + c[0];
+    int piece = 1;
+    for (int k = 3; k <= 18 && k <= z; ++k) {
+      if (cheapest[z - k] + c[1] < best) best = cheapest[z - k] + c[1], piece = k;
+    }
+    if (z >= 20) {
+      if (cheapest[z - 20] < prefix) prefix = cheapest[z - 20], prefixAt = z - 20;
+      if (prefix + c[2] < best) best = prefix + c[2], piece = z - prefixAt;
+    }
+    cheapest[z] = best;
+    last[z] = static_cast<uint16_t>(piece);
+  }
+  for (int i = 0; i < n;) {
+    if (lengths[i]) {
+      runs.Add(lengths[i++] + 2, 0);
+      continue;
+    }
+    int zeros = 0;
+    while (i < n && lengths[i] == 0) ++i, ++zeros;
+    for (int z = zeros; z > 0; z -= last[z]) {
+      const int piece = last[z];
+      if (piece == 1) {
+        runs.Add(0, 0);
+      } else if (piece <= 18) {
+        runs.Add(1, static_cast<uint32_t>(piece - 3));
+      } else {
+        runs.Add(2, static_cast<uint32_t>(piece - 20));
+      }
+    }
+  }
+}
+
+// Bits of the runs under the code lengths tLen.
+uint32_t RunBits(const LengthRuns& runs, const uint8_t* tLen) {
+  uint32_t bits = 0;
+  for (int i = 0; i < runs.count; ++i) {
+    const int s = runs.symbol[i];
+    bits += tLen[s] + (s < 3 ? kRunExtraBits[s] : 0u);
+  }
+  return bits;
+}
+
 int TrimmedCount(const uint8_t* lengths, int count) {
   while (count > 0 && lengths[count - 1] == 0) --count;
   return count;
+}
+
+// The code-length code of the runs; returns how many symbols it uses.
+int RunsCode(const LengthRuns& runs, uint8_t* tLen) {
+  uint32_t tFreq[kNt] = {};
+  for (int i = 0; i < runs.count; ++i) ++tFreq[runs.symbol[i]];
+  return BuildCodeLengths(tFreq, kNt, kMaxCodeLength, tLen);
+}
+
+// Bits of the code-length table as WritePtLengths sends it (or its single-code form).
+uint32_t PtTableBits(const uint8_t* tLen, int used) {
+  if (used < 2) return 2 * kTbit;
+  const int n = TrimmedCount(tLen, kNt);
+  uint32_t bits = kTbit;
+  for (int i = 0; i < n;) {
+    const uint32_t k = tLen[i++];
+    bits += k <= 6 ? 3u : k - 3u;
+    if (i == 3) {  // two bits for the zeros among lengths 3 to 5, which are then not sent
+      bits += 2;
+      while (i < n && i < 6 && tLen[i] == 0) ++i;
+    }
+  }
+  return bits;
+}
+
+// The char table's code lengths: the shortest code under some limit on the longest code, the
+// table that sends the lengths counted in. A lower limit makes the rare symbols' lengths
+// alike, which the table sends in fewer bits, and often costs the data little. Returns how
+// many symbols occur.
+int CharLengths(const uint32_t* cFreq, uint8_t* cLen) {
+  const int used = BuildCodeLengths(cFreq, kNc, kMaxCodeLength, cLen);
+  if (used < 2) return used;
+  auto cost = [cFreq](const uint8_t* lengths) {
+    uint32_t bits = 0;
+    for (int s = 0; s < kNc; ++s) bits += cFreq[s] * lengths[s];
+    LengthRuns runs;
+    RunsOf(lengths, TrimmedCount(lengths, kNc), runs);
+    uint8_t tLen[kNt];
+    const int usedT = RunsCode(runs, tLen);
+    return bits + RunBits(runs, tLen) + PtTableBits(tLen, usedT);
+  };
+  uint32_t best = cost(cLen);
+  for (int limit = kMaxCodeLength - 1; (1 << limit) >= used; --limit) {
+    uint8_t trial[kNc];
+    BuildCodeLengths(cFreq, kNc, limit, trial);
+    const uint32_t bits = cost(trial);
+    if (bits < best) best = bits, std::memcpy(cLen, trial, sizeof trial);
+  }
+  return used;
 }
 
 int OnlySymbol(const uint32_t* freq, int count) {
@@ -211,7 +313,7 @@ void BlockCoder::WriteBlock(uint32_t firstGranule, uint32_t endGranule) {
   uint8_t pLen[kMaxNp];
   uint16_t cCode[kNc];
   uint16_t pCode[kMaxNp];
-  int usedC = BuildCodeLengths(cFreq, kNc, kMaxCodeLength, cLen);
+  int usedC = CharLengths(cFreq, cLen);
   int usedP = BuildCodeLengths(pFreq, shape_.np, kMaxCodeLength, pLen);
   BuildCodes(cLen, kNc, cCode);
   BuildCodes(pLen, shape_.np, pCode);
@@ -254,13 +356,33 @@ void BlockCoder::WriteTables(const uint8_t* cLen, const uint8_t* pLen, int usedC
     out_.Put(static_cast<uint32_t>(OnlySymbol(cFreq, kNc)), kCbit);
   } else {
     int n = TrimmedCount(cLen, kNc);
+    // The runs of zeros are first cut greedily, then again for the fewest bits under the
+    // code-length code that cut gets, as long as that pays (the code changes with the cut).
     LengthRuns runs;
     RunsOf(cLen, n, runs);
+    uint8_t tLen[kNt];
+    int usedT = RunsCode(runs, tLen);
+    uint32_t bits = RunBits(runs, tLen) + PtTableBits(tLen, usedT);
+    for (int round = 0; round < 2; ++round) {
+      // A run symbol the code lacks would be given a length of about this much.
+      constexpr uint32_t kAbsent = 6;
+      uint32_t c[3];
+      for (int s = 0; s < 3; ++s) c[s] = (tLen[s] ? tLen[s] : kAbsent) + kRunExtraBits[s];
+      LengthRuns trial;
+      CheapestRunsOf(cLen, n, c, trial);
+      uint8_t trialLen[kNt];
+      const int trialUsed = RunsCode(trial, trialLen);
+      const uint32_t trialBits = RunBits(trial, trialLen) + PtTableBits(trialLen, trialUsed);
+      if (trialBits >= bits) break;
+      runs = trial;
+      std::memcpy(tLen, trialLen, sizeof tLen);
+      usedT = trialUsed;
+      bits = trialBits;
+    }
     uint32_t tFreq[kNt] = {};
     for (int i = 0; i < runs.count; ++i) ++tFreq[runs.symbol[i]];
-    uint8_t tLen[kNt];
     uint16_t tCode[kNt];
-    if (BuildCodeLengths(tFreq, kNt, kMaxCodeLength, tLen) < 2) {
+    if (usedT < 2) {
       out_.Put(0, kTbit);
       out_.Put(static_cast<uint32_t>(OnlySymbol(tFreq, kNt)), kTbit);
     } else {

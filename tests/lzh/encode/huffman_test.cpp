@@ -38,11 +38,11 @@ uint64_t Cost(const std::vector<uint32_t>& freq, const std::vector<uint8_t>& len
 }
 
 void ExpectCompleteAndLimited(const std::vector<uint32_t>& freq,
-                              const std::vector<uint8_t>& lengths) {
+                              const std::vector<uint8_t>& lengths, int limit = 16) {
   uint64_t kraft = 0;
   for (size_t i = 0; i < freq.size(); ++i) {
     EXPECT_EQ(lengths[i] != 0, freq[i] != 0) << i;
-    EXPECT_LE(lengths[i], 16) << i;
+    EXPECT_LE(lengths[i], limit) << i;
     if (lengths[i]) kraft += uint64_t{1} << (16 - lengths[i]);
   }
   // Decoders build complete tables only: the lengths must use up the code space exactly.
@@ -90,6 +90,32 @@ TEST(CodeLengths, OptimalWhereTheLimitDoesNotBite) {
     std::vector<uint8_t> lengths = Lengths(freq);
     ExpectCompleteAndLimited(freq, lengths);
     EXPECT_EQ(Cost(freq, lengths), HuffmanCost(freq)) << "round " << round;
+  }
+}
+
+// The char table also tries lower limits, down to the fewest bits that can tell its symbols
+// apart: the code stays complete and within the limit.
+TEST(CodeLengths, EveryLimitDownToTheSmallestPossible) {
+  uint32_t state = 777;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint32_t> freq(510);
+    for (uint32_t& f : freq) f = next() % 4 == 0 ? 0 : 1 + next() % (1u << (next() % 14));
+    const int used =
+        static_cast<int>(std::count_if(freq.begin(), freq.end(), [](uint32_t f) { return f; }));
+    const uint64_t huffman = HuffmanCost(freq);
+    for (int limit = 15; (1 << limit) >= used; --limit) {
+      std::vector<uint8_t> lengths(freq.size(), 99);
+      EXPECT_EQ(BuildCodeLengths(freq.data(), 510, limit, lengths.data()), used);
+      ExpectCompleteAndLimited(freq, lengths, limit);
+      EXPECT_GE(Cost(freq, lengths), huffman) << "round " << round << " limit " << limit;
+      if (HasFailure()) return;
+    }
   }
 }
 
