@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kSegment = 32768;
 // A match this long is taken as found: the positions it covers are not searched, which keeps
 // runs and long repetitions cheap, and a still longer match there would gain little.
-constexpr uint32_t kNice = 128;
+constexpr uint32_t kNice = 64;
 // Matches kept per position, the longest: shorter ones at a nearer distance are rare once
 // this many lengths are on offer.
 constexpr uint32_t kKeep = 16;

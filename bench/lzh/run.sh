@@ -17,7 +17,7 @@ corpus=$build/bench-corpus/lzh
 work=$build/bench-work/lzh
 parts=(text source binaries random)
 
-for tool in jlha gzip hyperfine; do
+for tool in jlha gzip; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is not installed" >&2; exit 2; }
 done
 "$here/make-corpus.sh" "$corpus"
@@ -98,16 +98,25 @@ printf '       for reference, tar | gzip -9 %d: ours/tar.gz %s\n' "$gzip_tar" \
   "$(ratio "$whole" "$gzip_tar")"
 
 echo
-json=$work/timing.json
-hyperfine --style basic --warmup 1 --runs 3 --export-json "$json" \
-  --prepare "rm -f '$work/OURS_ALL.LZH' '$work/JLHA_ALL.lzh'" \
-  -n ours "$(declare -f ours); build='$build' corpus='$corpus' work='$work'; ours OURS_ALL 5 ${parts[*]}" \
-  -n jlha "cd '$corpus' && jlha ao5 '$work/JLHA_ALL.lzh' ${parts[*]} >/dev/null 2>&1" >/dev/null
-read -r t_ours t_jlha < <(awk '
-  /"command": "ours"/ { which = "ours" } /"command": "jlha"/ { which = "jlha" }
-  /"mean":/ { gsub(/[",]/, "", $2); mean[which] = $2 }
-  END { print mean["ours"], mean["jlha"] }' "$json")
+# Interleaved rounds, so that a change in the machine's load falls on both alike; medians.
+seconds() {  # seconds COMMAND...: wall time of one run
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ours_times=()
+jlha_times=()
+for round in 1 2 3 4 5; do
+  rm -f "$work/OURS_ALL.LZH" "$work/JLHA_ALL.lzh"
+  ours_times+=("$(seconds ours OURS_ALL 5 "${parts[@]}")")
+  jlha_times+=("$(seconds theirs JLHA_ALL 5 "${parts[@]}")")
+done
+t_ours=$(printf '%s\n' "${ours_times[@]}" | median)
+t_jlha=$(printf '%s\n' "${jlha_times[@]}" | median)
 r=$(ratio "$t_ours" "$t_jlha")
-printf 'time to create the whole archive: ours/jlha %s (%.2f s / %.2f s, at most 0.333)  %s\n' \
+printf 'time to create the whole -lh5- archive, median of 5 interleaved: ours/jlha %s (%.2f s / %.2f s,\n  at most 0.333)  %s\n' \
   "$r" "$t_ours" "$t_jlha" "$(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1 / 3) }')")"
 exit $status
