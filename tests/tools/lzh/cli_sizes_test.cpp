@@ -6,13 +6,14 @@
 #include <fstream>
 #include <string>
 
+#include "member_builder.h"
 #include "tool_harness.h"
 
 namespace lzhtool_sizes_test {
 namespace {
 
-using lzhtest::Crc16;
-using lzhtest::Level2Header;
+using lzhtest::ExtendedMember;
+using lzhtest::Member;
 using lzhtest::ReadFile;
 using lzhtest::RunLzh;
 using lzhtest::ScratchDir;
@@ -25,13 +26,23 @@ TEST(LargeArchive, AMemberOver4GBIsListedAndTheOneBehindItExtracts) {
   std::filesystem::create_directories(dir / "work");
   const uint64_t big = 4294967297u;
   const std::string small = "behind four gigabytes\n";
-  const std::string first = Level2Header("BIG.DAT", "-lh0-", big, big, 0);
+  // The base header holds the sizes' lower halves, 1 byte: the member is built around its first
+  // zero byte, and the rest of its data is the hole behind it.
+  ExtendedMember huge;
+  huge.name = "BIG.DAT";
+  huge.data = std::string(1, '\0');
+  std::string sizes;
+  for (int i = 0; i < 16; ++i) sizes += static_cast<char>(big >> (8 * (i % 8)));
+  huge.extensions = {{0x42, sizes}};
+  ExtendedMember behind;
+  behind.name = "SMALL.TXT";
+  behind.data = small;
   {
+    const std::string first = Member(huge);
     std::ofstream out(dir / "work" / "BIG.LZH", std::ios::binary);
     out << first;
-    out.seekp(static_cast<std::streamoff>(first.size() + big));
-    out << Level2Header("SMALL.TXT", "-lh0-", small.size(), small.size(), Crc16(small)) << small
-        << '\0';
+    out.seekp(static_cast<std::streamoff>(first.size() - 1 + big));
+    out << Member(behind) << '\0';
     ASSERT_TRUE(out.good());
   }
   const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};

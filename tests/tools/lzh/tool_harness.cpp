@@ -183,44 +183,6 @@ std::string Level0Member(const RawMember& m) {
   return header + m.data;
 }
 
-std::string Level2Header(const std::string& name, const std::string& method, uint64_t packedSize,
-                         uint64_t originalSize, uint16_t crc) {
-  auto put16 = [](std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-  };
-  std::vector<std::pair<char, std::string>> exts = {{'\x00', std::string(2, '\0')}, {'\x01', name}};
-  if (packedSize > 0xFFFFFFFFu || originalSize > 0xFFFFFFFFu) {
-    std::string sizes;
-    for (int i = 0; i < 8; ++i) sizes += static_cast<char>(packedSize >> (8 * i));
-    for (int i = 0; i < 8; ++i) sizes += static_cast<char>(originalSize >> (8 * i));
-    exts.emplace_back('\x42', sizes);
-  }
-  std::string h(2, '\0');  // total size, below
-  h += method.substr(0, 5);
-  Put32(h, static_cast<uint32_t>(packedSize));
-  Put32(h, static_cast<uint32_t>(originalSize));
-  Put32(h, 0x60000000u);
-  h += '\x20';
-  h += '\x02';
-  put16(h, crc);
-  h += 'M';
-  put16(h, static_cast<uint32_t>(exts[0].second.size() + 3));
-  const size_t crcAt = h.size() + 1;
-  for (size_t i = 0; i < exts.size(); ++i) {
-    h += exts[i].first;
-    h += exts[i].second;
-    put16(h, i + 1 < exts.size() ? static_cast<uint32_t>(exts[i + 1].second.size() + 3) : 0);
-  }
-  if ((h.size() & 0xFF) == 0) h += '\0';
-  h[0] = static_cast<char>(h.size() & 0xFF);
-  h[1] = static_cast<char>(h.size() >> 8);
-  const uint16_t headerCrc = Crc16(h);
-  h[crcAt] = static_cast<char>(headerCrc & 0xFF);
-  h[crcAt + 1] = static_cast<char>(headerCrc >> 8);
-  return h;
-}
-
 std::string Archive(const std::vector<RawMember>& members) {
   std::string out;
   for (const RawMember& m : members) out += Level0Member(m);

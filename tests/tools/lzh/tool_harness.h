@@ -69,9 +69,5 @@ struct RawMember {
 std::string Level0Member(const RawMember& member);
 // Members followed by the end mark.
 std::string Archive(const std::vector<RawMember>& members);
-// The header alone of a level 2 member with the name in extension 0x01, the sizes as stated
-// (extension 0x42 where they need more than 32 bits), a header CRC, and Unix time 0x60000000.
-std::string Level2Header(const std::string& name, const std::string& method, uint64_t packedSize,
-                         uint64_t originalSize, uint16_t crc);
 
 }  // namespace lzhtest
