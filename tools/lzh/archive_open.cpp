@@ -12,8 +12,11 @@ bool OpenArchive(const std::string& name, platform::File& file, lzh::FileSize& l
     Complain(name, "cannot open the archive: " + LastErrorText());
     return false;
   }
-  if (!platform::Length(file, size) || size < 0) {
-    Complain(name, "cannot read the archive: " + LastErrorText());
+  const bool known = platform::Length(file, size);
+  if (!known || size < 0) {
+    // DOS states lengths of 2 GB and more as negative 32-bit positions.
+    Complain(name, known ? std::string("archive of 2 GB or more, too large for this system")
+                         : "cannot read the archive: " + LastErrorText());
     platform::Close(file);
     return false;
   }

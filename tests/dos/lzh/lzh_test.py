@@ -122,6 +122,10 @@ class LzhInDosBox(unittest.TestCase):
             f.write(level2_wide_archive(b"HUGE.DAT", b"-lh5-", bytes.fromhex("000100001fd000"),
                                         5 << 30, 0))
         lines.append("CD \\")
+        # An archive of 3 GB (a hole; DOSBox states its length modulo 4 GB).
+        with open(os.path.join(cls.dir, "LONG.LZH"), "wb") as f:
+            f.truncate(3 << 30)
+        lines.append("LZH.EXE l LONG.LZH > LONG.TXT")
         lines.append("LZH.EXE l HUGE.LZH > H.TXT")
         lines.append("LZH.EXE x HUGE.LZH > HX.TXT")
         # Times: DOS has no time zone, so a level 2 UTC time is read as local time, as DOS LHA
@@ -206,6 +210,10 @@ class LzhInDosBox(unittest.TestCase):
     def test_a_file_that_is_no_archive_is_refused(self):
         self.assertEqual(self.code("LZH.EXE t NOTARC.TXT > NOTARC.OUT"), 2)
         self.assertNotIn(b"no errors", open(os.path.join(self.dir, "NOTARC.OUT"), "rb").read())
+
+    def test_archive_of_2_gb_or_more_is_refused(self):
+        self.assertEqual(self.code("LZH.EXE l LONG.LZH > LONG.TXT"), 2)
+        self.assertNotIn(b"no file", open(os.path.join(self.dir, "LONG.TXT"), "rb").read())
 
     def test_member_of_4_gb_or_more_is_refused(self):
         # Not listed with its size cut to 32 bits (1 GB here), but refused as a damaged archive.
