@@ -233,22 +233,36 @@ TEST_F(Terminal, KeysTypedDuringTheUnpackingLeaveNoTraceOnTheScreen) {
 // Without an alternate screen the terminal keeps what was drawn last: the installer leaves it
 // cleared, after Esc and after a signal alike, so the shell's prompt does not land in a box.
 TEST_F(Terminal, WithoutAnAlternateScreenTheLastScreenIsLeftCleared) {
-  TempDir product, c;
+  TempDir product;
   SmallProduct(product.path);
-  ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
-  for (const bool signalled : {false, true}) {
+  enum End { kEsc, kSignal, kStart };
+  for (const End end : {kEsc, kSignal, kStart}) {
+    TempDir c;
+    ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE",
+                           end == kStart ? std::vector<std::string>{"--start", "GO"}
+                                         : std::vector<std::string>{},
+                           true)
+                  .status,
+              0);
     Tmux tmux([&](const TempDir& work) { return Script(c, work); }, "set -g alternate-screen off");
     ASSERT_TRUE(tmux.ok());
-    ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
-    if (signalled)
-      ASSERT_EQ(kill(std::stoi(ReadFile(tmux.work() / "pid")), SIGTERM), 0);
-    else
-      tmux.Keys("Escape");
+    if (end == kStart) {
+      Install(tmux);
+      ASSERT_TRUE(tmux.WaitFor("Press return to start Zam Trove"));
+      tmux.Keys("Enter");
+      // The product starts on the cleared screen, its line at the top.
+      EXPECT_TRUE(tmux.WaitFor("Zam Trove was installed and started"));
+    } else {
+      ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
+      if (end == kSignal)
+        ASSERT_EQ(kill(std::stoi(ReadFile(tmux.work() / "pid")), SIGTERM), 0);
+      else
+        tmux.Keys("Escape");
+    }
     Restored(tmux);
     const std::string pane = tmux.Pane();
-    for (const char* left : {"INSTALLATION PROGRAM", "\u2554", "\u2551", "Zam Trove"})
-      EXPECT_EQ(pane.find(left), std::string::npos) << left << " signalled " << signalled << "\n"
-                                                    << pane;
+    for (const char* left : {"INSTALLATION PROGRAM", "IS NOW INSTALLED", "\u2554", "\u2551"})
+      EXPECT_EQ(pane.find(left), std::string::npos) << left << " end " << end << "\n" << pane;
   }
 }
 
