@@ -156,7 +156,10 @@ void FitToHostPaths(CommandLine& line) {
   line.hostPaths = true;
   ShowNamesThrough(&TerminalName);
   if (line.archiveExtended && !platform::FileExists(line.archive)) {
-    line.archive.replace(line.archive.size() - 4, 4, ".lzh");
+    // NAME.LZH, else NAME.lzh, else a file NAME that exists as it is given.
+    const std::string given = line.archive.substr(0, line.archive.size() - 4);
+    line.archive = given + ".lzh";
+    if (!platform::FileExists(line.archive) && platform::FileExists(given)) line.archive = given;
   }
   const bool extracting = line.command == 'e' || line.command == 'x';
   if (!extracting || !line.baseDirectory.empty() || line.names.empty()) return;

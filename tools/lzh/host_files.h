@@ -21,8 +21,8 @@ namespace lzhtool {
 // installer starts, and always on DOS.
 bool UseHostPathsWithoutDriveMap();
 // What host paths change on a parsed command line: an archive name given without extension is
-// NAME.lzh unless NAME.LZH exists, and for e and x an existing directory right after the
-// archive is the directory to extract into.
+// NAME.LZH or NAME.lzh when one exists, else NAME when that file exists, else NAME.lzh; and
+// for e and x an existing directory right after the archive is the directory to extract into.
 void FitToHostPaths(CommandLine& line);
 
 struct SourceFile {

@@ -72,6 +72,9 @@ TEST_F(HostPaths, NamesAreSpeltExactly) {
   EXPECT_TRUE(fs::exists(dir_ / "new.lzh"));
   WriteFile(dir_ / "OLD.LZH", Archive({{"OLD.TXT", "old"}}));
   EXPECT_EQ(Lzh({"t", "OLD"}, ".").status, 0);
+  // An existing file without an extension is taken as it is named.
+  WriteFile(dir_ / "backup", Archive({{"B.TXT", "bare"}}));
+  EXPECT_EQ(Lzh({"p", "backup"}, ".").out, "bare");
   // A DOS device name is an ordinary file here.
   WriteFile(dir_ / "nul.txt", "not a device");
   ASSERT_EQ(Lzh({"a", "nul.lzh", "f.txt"}, ".").status, 0);
