@@ -138,6 +138,17 @@ bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry) {
   return platform::SetFileTime(file, entry.dosDateTime);
 }
 
+bool ApplyDosAttributes(std::string_view dosPath, const lzh::Entry& entry) {
+  const std::string path(dosPath);
+  dos::Regs r;
+  r.eax = 0x4301;
+  r.ecx = entry.attribute & 0x27u;  // read-only, hidden, system and archive
+  r.edx = reinterpret_cast<uint32_t>(path.c_str());
+  if (Call(r)) return true;
+  platform::SetError(platform::kPathAccessError);
+  return false;
+}
+
 // DOS dates a file through its handle (5701h), and a directory cannot be opened.
 void RememberDirectory(std::string_view, const lzh::Entry&) {}
 void FinishDirectories() {}

@@ -19,7 +19,7 @@ struct Switches {
   uint8_t p = 0;  // 1: a name must match the whole stored path
   uint8_t m = 0;  // 1: overwrite existing files; 2: extract under the next free .000-.999
   uint8_t c = 0;  // accepted; dates are never compared
-  uint8_t a = 0;  // accepted; every entry is extracted whatever its attributes
+  uint8_t a = 0;  // 1: extracted files get their stored DOS attributes
   uint8_t n = 0;  // 1: no progress indicator (there is none); 2: no per-file lines either
   uint8_t h = 1;  // header level written by a
   uint8_t z = 0;  // 1: store every file; 2: store files that are archives already

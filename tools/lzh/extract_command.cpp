@@ -27,6 +27,14 @@ std::string DosForm(std::string_view stored) {
   return out;
 }
 
+// The attribute byte holds DOS attributes only for the makers of the DOS family (and level 0,
+// which names none); Amiga LhA and others keep bits of their own there.
+bool HasDosAttributes(const lzh::Entry& entry) {
+  const bool dosFamily = entry.osId == 'M' || entry.osId == '2' || entry.osId == 'w' ||
+                         entry.osId == 'W' || entry.osId == 0;
+  return dosFamily && (entry.attribute & 0x07) != 0;
+}
+
 bool IsDirectoryEntry(const lzh::Entry& entry) {
   return lzh::MethodFromId(std::string_view(entry.method, 5)) == lzh::Method::kLhd ||
          (!entry.path.empty() && entry.path.back() == '/');
@@ -254,6 +262,9 @@ void Extractor::Extract(const lzh::Entry& entry) {
     return;
   }
   if (temp.empty()) platform::KeepOnBreak(target);
+  if (line_.switches.a == 1 && HasDosAttributes(entry) && !ApplyDosAttributes(target, entry)) {
+    Complain(target, "cannot set the file's attributes: " + LastErrorText());
+  }
   if (!quiet_) Say("Extracted ", target);
 }
 

@@ -266,6 +266,19 @@ bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry) {
                  : platform::host::Failure(platform::kDeviceIoError);
 }
 
+bool ApplyDosAttributes(std::string_view dosPath, const lzh::Entry& entry) {
+  if ((entry.attribute & 0x01) == 0 || entry.unixMode != 0) return true;
+  std::string host;
+  if (!HostPath(dosPath, host)) return false;
+  const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return MetadataFailure();
+  struct stat info {};
+  const bool good = fstat(fd, &info) == 0 && fchmod(fd, info.st_mode & 07555) == 0;
+  if (!good) MetadataFailure();
+  close(fd);
+  return good;
+}
+
 namespace {
 
 struct MadeDirectory {

@@ -60,6 +60,11 @@ uint32_t EntryLocalTime(const lzh::Entry& entry);
 // mode, that mode without the set-user-ID, set-group-ID and sticky bits.
 bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry);
 
+// Sets the read-only, hidden and system attributes of the entry on the extracted file (/a1). The
+// host has only read-only, as a file without write permission, and leaves a Unix mode that the
+// entry carries as it is.
+bool ApplyDosAttributes(std::string_view dosPath, const lzh::Entry& entry);
+
 // Keeps the directory made for a directory entry until FinishDirectories gives it the entry's
 // time and mode (a directory keeps its sticky bit): each file written into it changes its time.
 void RememberDirectory(std::string_view dosPath, const lzh::Entry& entry);

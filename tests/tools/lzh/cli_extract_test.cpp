@@ -174,26 +174,34 @@ TEST_F(Extraction, BaseDirectoryAfterTheArchive) {
 
 // Attribute bits never keep an entry in the archive: hidden and system files are extracted, and
 // so are the entries of other systems that put bits of their own in the attribute byte (Amiga
-// LhA's protection bits read as hidden, system and read-only).
-TEST(ExtractionAttributes, EveryEntryIsExtractedWhateverItsAttributes) {
+// LhA's protection bits read as hidden, system and read-only). /a1 decides only whether the DOS
+// attributes are set: here, read-only as a file without write permission, for DOS makers' entries.
+TEST(ExtractionAttributes, EveryEntryIsExtractedAndA1SetsTheDosAttributes) {
   ScratchDir dir;
   RawMember hidden{"HIDDEN.SYS", "h"};
   hidden.attribute = 0x22;
   RawMember system{"SYSTEM.SYS", "s"};
   system.attribute = 0x24;
-  RawMember plain{"PLAIN.TXT", "p"};
-  plain.attribute = 0x21;
+  RawMember readOnly{"READONLY.TXT", "r"};
+  readOnly.attribute = 0x21;
   ExtendedMember amiga;
   amiga.level = 1;
   amiga.osId = 'A';
   amiga.name = "Amiga.info";
   amiga.data = "protection bits";
   amiga.attribute = 0x07;
-  WriteFile(dir / "A.LZH", Level0Member(hidden) + Level0Member(system) + Level0Member(plain) +
-                               ExtendedArchive({amiga}));
+  ExtendedMember dosLevel1;
+  dosLevel1.level = 1;
+  dosLevel1.osId = 'M';
+  dosLevel1.name = "RO1.TXT";
+  dosLevel1.data = "level 1 read-only";
+  dosLevel1.extensions = {{0x40, Le16(0x21)}};
+  WriteFile(dir / "A.LZH", Level0Member(hidden) + Level0Member(system) + Level0Member(readOnly) +
+                               ExtendedArchive({amiga, dosLevel1}));
   const Files expected = {{"Amiga.info", "protection bits"},
                           {"HIDDEN.SYS", "h"},
-                          {"PLAIN.TXT", "p"},
+                          {"READONLY.TXT", "r"},
+                          {"RO1.TXT", "level 1 read-only"},
                           {"SYSTEM.SYS", "s"}};
   const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
   for (const char* command : {"e", "x"}) {
@@ -203,6 +211,13 @@ TEST(ExtractionAttributes, EveryEntryIsExtractedWhateverItsAttributes) {
       const ToolRun run = RunLzh({command, switches, "..\\A"}, out, env);
       EXPECT_EQ(run.status, 0) << command << switches << run.err;
       EXPECT_EQ(TreeContents(out), expected) << command << switches;
+      const bool a1 = switches[2] == '1';
+      for (const auto& [name, data] : expected) {
+        struct stat info {};
+        ASSERT_EQ(stat((out / name).c_str(), &info), 0) << name;
+        const bool readOnlyEntry = name == "READONLY.TXT" || name == "RO1.TXT";
+        EXPECT_EQ((info.st_mode & 0222) == 0, a1 && readOnlyEntry) << command << switches << name;
+      }
     }
   }
 }
