@@ -38,9 +38,21 @@ struct LengthRuns {
     symbol[count] = static_cast<uint8_t>(s);
     extra[count++] = static_cast<uint16_t>(value);
   }
+  // One symbol for this many zeros: 1, 3-18 or 20-531.
+  void AddZeros(int zeros) {
+    if (zeros == 1) {
+      Add(0, 0);
+    } else if (zeros <= 18) {
+      Add(1, static_cast<uint32_t>(zeros - 3));
+    } else {
+      Add(2, static_cast<uint32_t>(zeros - 20));
+    }
+  }
 };
 
-void RunsOf(const uint8_t* lengths, int n, LengthRuns& runs) {
+// The lengths as runs, each run of zeros sent as split(zeros) adds it.
+template <class Split>
+void RunsOf(const uint8_t* lengths, int n, LengthRuns& runs, Split split) {
   for (int i = 0; i < n;) {
     if (lengths[i]) {
       runs.Add(lengths[i++] + 2, 0);
@@ -48,17 +60,22 @@ void RunsOf(const uint8_t* lengths, int n, LengthRuns& runs) {
     }
     int zeros = 0;
     while (i < n && lengths[i] == 0) ++i, ++zeros;
-    if (zeros <= 2) {
-      while (zeros--) runs.Add(0, 0);
-    } else if (zeros <= 18) {
-      runs.Add(1, static_cast<uint32_t>(zeros - 3));
-    } else if (zeros == 19) {
-      runs.Add(0, 0);
-      runs.Add(1, 15);
-    } else {
-      runs.Add(2, static_cast<uint32_t>(zeros - 20));
-    }
+    split(zeros);
   }
+}
+
+// Each run of zeros in as few symbols as can hold it.
+void RunsOf(const uint8_t* lengths, int n, LengthRuns& runs) {
+  RunsOf(lengths, n, runs, [&runs](int zeros) {
+    if (zeros <= 2) {
+      while (zeros--) runs.AddZeros(1);
+    } else if (zeros == 19) {
+      runs.AddZeros(1);
+      runs.AddZeros(18);
+    } else {
+      runs.AddZeros(zeros);
+    }
+  });
 }
 
 constexpr uint8_t kRunExtraBits[3] = {0, 4, kCbit};
@@ -86,24 +103,9 @@ void CheapestRunsOf(const uint8_t* lengths, int n, const uint32_t* c, LengthRuns
     cheapest[z] = best;
     last[z] = static_cast<uint16_t>(piece);
   }
-  for (int i = 0; i < n;) {
-    if (lengths[i]) {
-      runs.Add(lengths[i++] + 2, 0);
-      continue;
-    }
-    int zeros = 0;
-    while (i < n && lengths[i] == 0) ++i, ++zeros;
-    for (int z = zeros; z > 0; z -= last[z]) {
-      const int piece = last[z];
-      if (piece == 1) {
-        runs.Add(0, 0);
-      } else if (piece <= 18) {
-        runs.Add(1, static_cast<uint32_t>(piece - 3));
-      } else {
-        runs.Add(2, static_cast<uint32_t>(piece - 20));
-      }
-    }
-  }
+  RunsOf(lengths, n, runs, [&runs, &last](int zeros) {
+    for (int z = zeros; z > 0; z -= last[z]) runs.AddZeros(last[z]);
+  });
 }
 
 // Bits of the runs under the code lengths tLen.

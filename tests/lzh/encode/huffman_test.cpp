@@ -54,6 +54,16 @@ void ExpectCompleteAndLimited(const std::vector<uint32_t>& freq,
       }
 }
 
+struct XorShift {
+  uint32_t state;
+  uint32_t operator()() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+};
+
 std::vector<uint8_t> Lengths(const std::vector<uint32_t>& freq) {
   std::vector<uint8_t> lengths(freq.size(), 99);
   BuildCodeLengths(freq.data(), static_cast<int>(freq.size()), 16, lengths.data());
@@ -75,13 +85,7 @@ TEST(CodeLengths, LimitedTo16BitsAndStillComplete) {
 
 // Where 16 bits suffice the lengths cost exactly what a Huffman code costs.
 TEST(CodeLengths, OptimalWhereTheLimitDoesNotBite) {
-  uint32_t state = 12345;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  XorShift next{12345};
   for (int round = 0; round < 200; ++round) {
     size_t symbols = 2 + next() % 509;
     std::vector<uint32_t> freq(symbols);
@@ -96,13 +100,7 @@ TEST(CodeLengths, OptimalWhereTheLimitDoesNotBite) {
 // The char table also tries lower limits, down to the fewest bits that can tell its symbols
 // apart: the code stays complete and within the limit.
 TEST(CodeLengths, EveryLimitDownToTheSmallestPossible) {
-  uint32_t state = 777;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  XorShift next{777};
   for (int round = 0; round < 40; ++round) {
     std::vector<uint32_t> freq(510);
     for (uint32_t& f : freq) f = next() % 4 == 0 ? 0 : 1 + next() % (1u << (next() % 14));
