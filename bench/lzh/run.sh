@@ -3,7 +3,7 @@
 #   size of our archive / jlha's, per part and method (-lh5- /o5, -lh6- /o6, -lh7- /o7; must be
 #     at most 0.97, and for the incompressible part at most 1), and for the whole corpus
 #   size of our -lh5- archive / gzip -9's, on the whole (must be at most 1.12)
-#   time to create the -lh5- archive, ours / jlha's     (must be at most 1/3)
+#   time to create the whole archive, ours / jlha's, per method (must be at most 1/3)
 # Ours is the archiver's own "lzh a" when it is built, else lzh_pack (the library driven by a
 # small program). gzip compresses each file on its own, as "gzip -9 -r" would and as an
 # archive does; a tar of the whole through gzip -9 is shown beside it for reference.
@@ -107,16 +107,19 @@ seconds() {  # seconds COMMAND...: wall time of one run
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ours_times=()
-jlha_times=()
-for round in 1 2 3 4 5; do
-  rm -f "$work/OURS_ALL.LZH" "$work/JLHA_ALL.lzh"
-  ours_times+=("$(seconds ours OURS_ALL 5 "${parts[@]}")")
-  jlha_times+=("$(seconds theirs JLHA_ALL 5 "${parts[@]}")")
+for method in 5 6 7; do
+  ours_times=()
+  jlha_times=()
+  for round in 1 2 3 4 5; do
+    rm -f "$work/OURS_ALL.LZH" "$work/JLHA_ALL.lzh"
+    ours_times+=("$(seconds ours OURS_ALL "$method" "${parts[@]}")")
+    jlha_times+=("$(seconds theirs JLHA_ALL "$method" "${parts[@]}")")
+  done
+  t_ours=$(printf '%s\n' "${ours_times[@]}" | median)
+  t_jlha=$(printf '%s\n' "${jlha_times[@]}" | median)
+  r=$(ratio "$t_ours" "$t_jlha")
+  printf 'time to create the whole -lh%s- archive, median of 5 interleaved: ours/jlha %s\n' "$method" "$r"
+  printf '  (%.2f s / %.2f s, at most 0.333)  %s\n' "$t_ours" "$t_jlha" \
+    "$(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1 / 3) }')")"
 done
-t_ours=$(printf '%s\n' "${ours_times[@]}" | median)
-t_jlha=$(printf '%s\n' "${jlha_times[@]}" | median)
-r=$(ratio "$t_ours" "$t_jlha")
-printf 'time to create the whole -lh5- archive, median of 5 interleaved: ours/jlha %s (%.2f s / %.2f s,\n  at most 0.333)  %s\n' \
-  "$r" "$t_ours" "$t_jlha" "$(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1 / 3) }')")"
 exit $status
