@@ -59,7 +59,7 @@ void Prices::From(const Shape& shape, const uint32_t* cFreq, const uint32_t* pFr
   for (int code = 2; code < shape.np; ++code) position[code] += (code - 1) * kScale;
 }
 
-OptimalParser::OptimalParser(const Shape& shape, uint32_t inputHint) : shape_(shape) {
+OptimalParser::OptimalParser(uint32_t inputHint) {
   uint32_t size = std::min(inputHint, kSegment);
   bytes_.resize(size);
   first_.resize(size + 1);
@@ -182,7 +182,7 @@ bool ParseOptimally(const Shape& shape, ByteSource& source, BitWriter& out, uint
   // needs no more symbols than it has bytes.
   const bool whole = finder.ended();
   BlockCoder coder(shape, out, whole ? finder.inputSize() : kMaxBlockSymbols);
-  OptimalParser parser(shape, whole ? finder.inputSize() : kSegment);
+  OptimalParser parser(whole ? finder.inputSize() : kSegment);
   Prices prices;
   prices.Guess(shape);
   uint32_t cFreq[kNc];

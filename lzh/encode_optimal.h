@@ -26,7 +26,7 @@ struct Prices {
 class OptimalParser {
  public:
   // inputHint: the size of the input when it is known to be small, to size the buffers.
-  OptimalParser(const Shape& shape, uint32_t inputHint);
+  explicit OptimalParser(uint32_t inputHint);
 
   // Searches the matches of the next segment from start; returns its length (0 at the end of
   // the input), or -1 on a read error.
@@ -43,7 +43,6 @@ class OptimalParser {
     uint16_t distance;  // distance - 1 for a match
   };
 
-  [[maybe_unused]] Shape shape_;
   uint32_t size_ = 0;
   std::vector<uint8_t> bytes_;   // the segment's bytes
   std::vector<uint32_t> first_;  // per position: its first pair in pairs_
