@@ -50,26 +50,81 @@ def archive_segment(pkg, output):
     open(output, "wb").write(data[start + 4:start + 4 + length])
 
 
+# System calls in which a process sleeps while it waits for input (x86-64 and the generic table).
+WAITING_CALLS = {"0", "7", "23", "270", "271", "63", "73"}
+
+
+def waiting_for_input(pid):
+    """True when the process sleeps in a read, poll or select (its /proc syscall entry)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            call = f.read().split()
+    except OSError:
+        return None  # not readable here: the caller goes by a quiet screen alone
+    return bool(call) and call[0] in WAITING_CALLS
+
+
+def wait_until_asking(pid, fd, screen):
+    """After a prompt has appeared: reads on until the screen is quiet and the installer sleeps
+    waiting for input, so that a key is not sent while it is still drawing or flushing the
+    keyboard. Returns the screen with what came meanwhile; None when the installer ended."""
+    quiet_since = time.monotonic()
+    deadline = quiet_since + 60
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.005)
+        if ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                return None
+            if not chunk:
+                return None
+            screen = (screen + chunk)[-20000:]
+            quiet_since = time.monotonic()
+            continue
+        quiet = time.monotonic() - quiet_since
+        waiting = waiting_for_input(pid)
+        if (waiting and quiet >= 0.01) or (waiting is None and quiet >= 0.2):
+            return screen
+    raise RuntimeError("the installer never came to wait for a key")
+
+
 def install(pkg, work):
-    """Runs the package on a pseudo-terminal: Return, y, any key. Returns (seconds, VmHWM kB)."""
+    """Runs the package on a pseudo-terminal: Return, y, any key. Returns (seconds from the "y"
+    to the closing window, VmHWM kB). Each key is sent once the installer waits for it, and sent
+    again (a bounded number of times) when the screen shows no answer to it."""
     if os.path.exists(work):
         shutil.rmtree(work)
     os.makedirs(work)
-    shutil.copy(pkg, os.path.join(work, "BENCH.EXE"))
-    start = time.monotonic()
+    # Under its own name: a package refuses to run under another one.
+    name = os.path.basename(pkg)
+    shutil.copy(pkg, os.path.join(work, name))
     pid, fd = pty.fork()
     if pid == 0:
+        # The size is set here, before the program can ask for it.
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.chdir(work)
         os.environ.pop("DOS_DRIVES", None)
-        os.execv("./BENCH.EXE", ["./BENCH.EXE"])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.execv("./" + name, ["./" + name])
     screen, hwm = b"", 0
+    started = finished = None
     steps = [(b"INSTALLATION PROGRAM", b"\r"), (b"Create?", b"y"), (b"exit install", b" ")]
+    key, sent_at, tries = None, time.monotonic(), 0
+    last_output = time.monotonic()
     while True:
-        ready, _, _ = select.select([fd], [], [], 120)
+        ready, _, _ = select.select([fd], [], [], 0.5)
         if not ready:
-            os.kill(pid, 9)
-            raise RuntimeError("the installer stopped answering")
+            if key is not None and time.monotonic() - sent_at > 2:
+                if tries >= 5:
+                    os.kill(pid, 9)
+                    raise RuntimeError("the installer does not answer the key %r" % key)
+                if waiting_for_input(pid) is not False:  # lost, e.g. flushed: send it again
+                    os.write(fd, key)
+                    sent_at, tries = time.monotonic(), tries + 1
+            elif time.monotonic() - last_output > 600:
+                os.kill(pid, 9)
+                raise RuntimeError("the installer stopped answering")
+            continue
         try:
             chunk = os.read(fd, 65536)
         except OSError:
@@ -77,16 +132,30 @@ def install(pkg, work):
         if not chunk:
             break
         screen = (screen + chunk)[-20000:]
+        last_output = time.monotonic()
+        key = None  # any answer on the screen counts as the key's arrival
         if steps and steps[0][0] in screen:
             if steps[0][0] == b"exit install":
+                finished = time.monotonic()
                 for line in open("/proc/%d/status" % pid):
                     if line.startswith("VmHWM:"):
                         hwm = int(line.split()[1])
-            os.write(fd, steps[0][1])
+            asked = wait_until_asking(pid, fd, screen)
+            if asked is None:
+                break
+            screen = asked
+            key = steps[0][1]
+            os.write(fd, key)
+            if key == b"y":
+                started = time.monotonic()
+            sent_at, tries = time.monotonic(), 0
             screen = b""
             steps.pop(0)
     os.waitpid(pid, 0)
-    return time.monotonic() - start, hwm
+    if started is None or finished is None:
+        raise RuntimeError("the installer ended before its closing window; the screen's end: %r"
+                           % screen[-600:])
+    return finished - started, hwm
 
 
 def lhasa(archive, work):
@@ -114,8 +183,8 @@ def main():
         ours.sort()
         theirs.sort()
         ratio = ours[1] / theirs[1]
-        print("install of 1,000 files, 50 MB, beside one lhasa x: ratio %.2f (target <= 2.00)"
-              % ratio)
+        print("install of 1,000 files, 50 MB, beside one lhasa x: ratio %.2f (target <= 2.00);"
+              " %.2f s from the \"y\" to the closing window, lhasa x %.2f s" % (ratio, ours[1], theirs[1]))
 
         sizes = {}
         for name, size in (("1 MB", 1000 * 1000), ("200 MB", 200 * 1000 * 1000)):

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installer end to end, as a whole process on a pseudo-terminal with the real stub:
-#   1. a package of 1,000 files, 50 MB in all: install time beside one "lhasa x" of the same
+#   1. a package of 1,000 files, 50 MB in all: install time (from the "y" that confirms the
+#      target to the closing window) beside one "lhasa x" of the same
 #      archive into an empty folder, side by side in one run, printed as a ratio (target <= 2)
 #   2. the installer's peak memory (VmHWM) for a 1 MB and a 200 MB package: the difference
 #      (target: within 1 MB)
