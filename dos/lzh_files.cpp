@@ -91,6 +91,8 @@ bool OpenNewFile(std::string_view, platform::File&) {
   return false;
 }
 
+void KeepNewFile() {}
+
 bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
                     int& skipped) {
   skipped = 0;

@@ -44,32 +44,25 @@ if ! (cd "$work" && "$lzh" t /n2 CORPUS >/dev/null); then
   (cd "$work/src" && jlha c ../CORPUS.LZH CORPUS >/dev/null)
 fi
 
-# -- 1,000 small entries ---------------------------------------------------------------------------
-many=$work/src/MANY
-mkdir -p "$many"
-python3 - "$many" <<'PY'
+# texts NAME COUNT SEED FEWEST MOST: COUNT files F0000.TXT... of FEWEST to MOST words in
+# $work/src/NAME, archived as $work/NAME.LZH
+texts() {
+  mkdir -p "$work/src/$1"
+  python3 - "$work/src/$1" "$2" "$3" "$4" "$5" <<'PY'
 import random, sys
-random.seed(2)
+folder, count, seed, fewest, most = sys.argv[1], *map(int, sys.argv[2:])
+random.seed(seed)
 words = open('/usr/share/common-licenses/GPL-3').read().split()
-for i in range(1000):
-    text = ' '.join(random.choice(words) for _ in range(random.randint(100, 900)))
-    open(f'{sys.argv[1]}/F{i:04d}.TXT', 'w').write(text)
+for i in range(count):
+    text = ' '.join(random.choice(words) for _ in range(random.randint(fewest, most)))
+    open(f'{folder}/F{i:04d}.TXT', 'w').write(text)
 PY
-(cd "$work" && "$lzh" a /n2 MANY 'SRC\MANY' >/dev/null)
-last='MANY\F0999.TXT'
+  (cd "$work" && "$lzh" a /n2 "$1" "SRC\\$1" >/dev/null)
+}
 
-# -- 5,000 small files in one folder ---------------------------------------------------------------
-flat=$work/src/FLAT
-mkdir -p "$flat"
-python3 - "$flat" <<'PY'
-import random, sys
-random.seed(3)
-words = open('/usr/share/common-licenses/GPL-3').read().split()
-for i in range(5000):
-    text = ' '.join(random.choice(words) for _ in range(random.randint(20, 200)))
-    open(f'{sys.argv[1]}/F{i:04d}.TXT', 'w').write(text)
-PY
-(cd "$work" && "$lzh" a /n2 FLAT 'SRC\FLAT' >/dev/null)
+texts MANY 1000 2 100 900  # 1,000 small entries
+last='MANY\F0999.TXT'
+texts FLAT 5000 3 20 200  # 5,000 small files in one folder
 
 mean() {  # hyperfine JSON, command index
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["mean"])' "$@"
@@ -88,11 +81,28 @@ hyperfine -N --warmup 5 --min-runs 30 --export-json "$work/e.json" \
   "$lzh e /p1m1c1a1n2 'C:\\MANY.LZH' '$last'" \
   "lhasa efq2 $work/MANY.LZH many/f0999.txt" >/dev/null 2>"$work/hyperfine.err" ||
   { cat "$work/hyperfine.err" >&2; exit 1; }
-hyperfine -N --warmup 2 --min-runs 10 --export-json "$work/flat.json" \
-  --prepare "rm -rf $out/FLAT $out/flat" \
-  "$lzh x /m1 /n2 'C:\\FLAT.LZH'" \
-  "lhasa xfq2 $work/FLAT.LZH" >/dev/null 2>"$work/hyperfine.err" ||
-  { cat "$work/hyperfine.err" >&2; exit 1; }
+# The folder case alternates the two runs, so that a change in the machine's load between them
+# falls on both alike; medians of wall time and of CPU time (user + system).
+python3 - "$out" "$lzh" "$work/FLAT.LZH" >"$work/flat.txt" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+out, lzh, archive = sys.argv[1:]
+runs = {"lzh": ([lzh, "x", "/m1", "/n2", "C:\\FLAT.LZH"]), "lhasa": (["lhasa", "xfq2", archive])}
+wall, cpu = {k: [] for k in runs}, {k: [] for k in runs}
+for i in range(12):
+    for name, argv in runs.items():
+        for d in ("FLAT", "flat"):
+            shutil.rmtree(os.path.join(out, d), ignore_errors=True)
+        start = time.monotonic()
+        child = subprocess.Popen(argv, cwd=out, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        if status != 0:
+            sys.exit("%s failed" % name)
+        if i >= 2:  # the first two warm the caches
+            wall[name].append(time.monotonic() - start)
+            cpu[name].append(usage.ru_utime + usage.ru_stime)
+ratio = lambda t: statistics.median(t["lzh"]) / statistics.median(t["lhasa"])
+print("%.2f %.2f" % (ratio(wall), ratio(cpu)))
+PY
 rm -rf "$out/FLAT" "$out/flat"
 "$lzh" x /m1 /n2 'C:\FLAT.LZH' >/dev/null
 [ "$(find "$out/FLAT" -type f | wc -l)" = 5000 ] ||
@@ -105,5 +115,7 @@ printf 'lzh x / lhasa x, %s KB archive of text, source, programs, random: %s\n' 
   "$(ratio "$(mean "$work/x.json" 0)" "$(mean "$work/x.json" 1)")"
 printf 'lzh e / lhasa e, last entry of a 1,000-entry archive:            %s\n' \
   "$(ratio "$(mean "$work/e.json" 0)" "$(mean "$work/e.json" 1)")"
-printf 'lzh x / lhasa x, 5,000 files in one folder:                      %s (target <= 0.50)\n' \
-  "$(ratio "$(mean "$work/flat.json" 0)" "$(mean "$work/flat.json" 1)")"
+read -r flat_wall flat_cpu <"$work/flat.txt"
+printf 'lzh x / lhasa x, 5,000 files in one folder:                      %s (target <= 0.50;' \
+  "$flat_wall"
+printf ' CPU time %s)\n' "$flat_cpu"

@@ -97,27 +97,37 @@ void CatchBreaks() {
 namespace platform {
 
 bool RemoveOnBreak(std::string_view path) {
-  host::CatchBreaks();
-  const std::string host = host::HostPath(path);
+  return host::RemoveHostOnBreak(host::HostPath(path));
+}
+
+void KeepOnBreak(std::string_view path) {
+  host::KeepHostOnBreak(host::HostPath(path));
+}
+
+}  // namespace platform
+
+namespace platform::host {
+
+bool RemoveHostOnBreak(const std::string& host) {
+  CatchBreaks();
   if (host.empty()) return false;
-  host::Slot* slot = host::slots;
+  Slot* slot = slots;
   while (slot != nullptr && (slot->used || slot->room <= host.size())) slot = slot->next;
   if (slot == nullptr) {
-    slot = new host::Slot;
+    slot = new Slot;
     slot->room = host.size() + 1;
     slot->path = new char[slot->room];
-    slot->next = host::slots;
-    host::slots = slot;
+    slot->next = slots;
+    slots = slot;
   }
   std::memcpy(slot->path, host.c_str(), host.size() + 1);
   slot->used = 1;
   return true;
 }
 
-void KeepOnBreak(std::string_view path) {
-  const std::string host = host::HostPath(path);
-  for (host::Slot* slot = host::slots; slot != nullptr; slot = slot->next)
+void KeepHostOnBreak(const std::string& host) {
+  for (Slot* slot = slots; slot != nullptr; slot = slot->next)
     if (slot->used && host == slot->path) slot->used = 0;
 }
 
-}  // namespace platform
+}  // namespace platform::host

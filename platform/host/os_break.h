@@ -3,11 +3,15 @@
 #pragma once
 
 #include <csignal>
+#include <string>
 
 namespace platform::host {
 
 // Installs the handlers (once; a signal ignored at start stays ignored).
 void CatchBreaks();
+// RemoveOnBreak and KeepOnBreak for a path resolved already.
+bool RemoveHostOnBreak(const std::string& host);
+void KeepHostOnBreak(const std::string& host);
 // Set by the terminal console: puts the terminal back, async-signal-safe; called last.
 extern void (*volatile breakRestore)();
 // The process id of the child being waited for, 0 when there is none.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/host/os_break.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
@@ -135,17 +136,23 @@ bool Open(std::string_view path, Access access, File& file) {
 
 namespace host {
 
-bool OpenNew(std::string_view path, File& file) {
+bool OpenNew(std::string_view path, File& file, std::string& host) {
   DosPath target;
   if (!Resolve(path, target)) return false;
   int slot = 0;
   while (slot < kHandles && handles[slot] >= 0) ++slot;
   if (slot == kHandles) return Failure(kTooManyFiles);
+  host = target.host;
+  RemoveHostOnBreak(host);
   // O_EXCL makes the file here or fails, whatever stands under the name (a link included), so
   // what is opened is a new regular file and nothing needs looking at.
   const int fd = open(target.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       CreationMode(path));
-  if (fd < 0) return ErrnoFailure(errno, Use::kCreate, target.host);
+  if (fd < 0) {
+    const int err = errno;
+    KeepHostOnBreak(host);
+    return ErrnoFailure(err, Use::kCreate, target.host);
+  }
   NoteCreated(target.host);
   handles[slot] = fd;
   pendingSeek[slot] = -1;

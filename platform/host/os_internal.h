@@ -93,8 +93,10 @@ std::string_view ExtensionOf(std::string_view path);
 // everything that DOS would run must be runnable on the host.
 unsigned CreationMode(std::string_view name);
 // Creates the file at the DOS path, which must not exist in any form, and opens it for writing;
-// fails with "access denied" when something stands under the name.
-bool OpenNew(std::string_view path, File& file);
+// fails with "access denied" when something stands under the name. host gets its host path,
+// which is named for deletion on a break (RemoveOnBreak) from before the file exists until
+// KeepHostOnBreak(host), or at once again when it cannot be made.
+bool OpenNew(std::string_view path, File& file, std::string& host);
 // Opens host for writing from scratch without following a symbolic link at the name; -1 with
 // errno set on failure.
 int OpenReplacing(const std::string& host, unsigned mode);

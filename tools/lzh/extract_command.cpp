@@ -233,7 +233,7 @@ void Extractor::Extract(const lzh::Entry& entry) {
   // complete and checked, by way of a temporary file (left empty when not used).
   std::string temp;
   platform::File file;
-  if (!OpenNewInPlace(target, file)) {
+  if (!OpenNewFile(target, file)) {
     if (!ChooseTarget(target)) return;
     if (!OpenTemporaryBeside(target, temp, file)) {
       return Fail(target, "cannot create: " + LastErrorText());
@@ -258,10 +258,15 @@ void Extractor::Extract(const lzh::Entry& entry) {
     good = false;
   }
   if (!good) {
-    DiscardTemporary(temp.empty() ? target : temp);
+    if (temp.empty()) {
+      platform::Delete(target);
+      KeepNewFile();
+    } else {
+      DiscardTemporary(temp);
+    }
     return;
   }
-  if (temp.empty()) platform::KeepOnBreak(target);
+  if (temp.empty()) KeepNewFile();
   if (line_.switches.a == 1 && HasDosAttributes(entry) && !ApplyDosAttributes(target, entry)) {
     Complain(target, "cannot set the file's attributes: " + LastErrorText());
   }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/host/os_break.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
@@ -243,8 +244,18 @@ uint32_t FileDosTime(std::string_view dosPath) {
   return DosTimeOf(info.st_mtime);
 }
 
+namespace {
+// The host path of the file that OpenNewFile made last, held for deletion on a break.
+std::string newFile;
+}  // namespace
+
 bool OpenNewFile(std::string_view dosPath, platform::File& file) {
-  return platform::host::OpenNew(dosPath, file);
+  return platform::host::OpenNew(dosPath, file, newFile);
+}
+
+void KeepNewFile() {
+  platform::host::KeepHostOnBreak(newFile);
+  newFile.clear();
 }
 
 bool RemoveSource(const SourceFile& source) {

@@ -47,8 +47,10 @@ uint32_t FileDosTime(std::string_view dosPath);
 // Creates the file at the DOS path, which must not exist yet, and opens it for writing: a file
 // that is made new has nothing to lose, so it is written under its own name. False when the
 // name is taken or the file cannot be made, and always where files are written by way of a
-// temporary name (DOS).
+// temporary name (DOS). Until KeepNewFile, a signal that breaks the program off deletes it.
 bool OpenNewFile(std::string_view dosPath, platform::File& file);
+// The file OpenNewFile made last is complete (or deleted): a break leaves it alone.
+void KeepNewFile();
 
 // Deletes the file, or the directory when it is empty (m, once its files are stored).
 bool RemoveSource(const SourceFile& source);

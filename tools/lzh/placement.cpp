@@ -1,6 +1,5 @@
 #include "tools/lzh/placement.h"
 
-#include "tools/lzh/host_files.h"
 #include "tools/lzh/text.h"
 
 namespace lzhtool {
@@ -31,13 +30,6 @@ bool OpenTemporaryBeside(std::string_view finalPath, std::string& tempPath, plat
     platform::KeepOnBreak(tempPath);
     if (platform::LastError() == platform::kPathNotFound) return false;
   }
-  return false;
-}
-
-bool OpenNewInPlace(std::string_view finalPath, platform::File& file) {
-  platform::RemoveOnBreak(finalPath);
-  if (OpenNewFile(finalPath, file)) return true;
-  platform::KeepOnBreak(finalPath);
   return false;
 }
 

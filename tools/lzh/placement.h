@@ -20,11 +20,6 @@ bool OpenTemporaryBeside(std::string_view finalPath, std::string& tempPath, plat
 // Deletes the temporary.
 void DiscardTemporary(std::string_view temp);
 
-// Creates and opens finalPath, which must not exist yet, to be written in place; until
-// KeepOnBreak takes it back, or DiscardTemporary deletes it, a signal that breaks the program
-// off deletes it. False when the name is taken or the file cannot be made (on DOS: always).
-bool OpenNewInPlace(std::string_view finalPath, platform::File& file);
-
 // Renames temp to final, replacing a file that stands under the final name.
 bool RenameOver(std::string_view temp, std::string_view final);
 
