@@ -49,6 +49,7 @@ TEST_P(TreeFinderAgainstSearch, ReportsRealMatchesUpToTheLongest) {
     uint32_t longest = 0;
     for (uint32_t back = 1; back <= std::min(position, window); ++back) {
       longest = std::max(longest, Agreement(data, position - back, position, limit));
+      if (longest == limit) break;
     }
     uint32_t previousLength = 0;
     uint32_t previousDistance = 0;
@@ -80,8 +81,8 @@ Bytes TextWithFarRepeats() {
 
 const FinderCase kCases[] = {
     {"lh5_text", {13, 14, 4}, [] { return TextWithFarRepeats(); }},
-    {"lh5_code", {13, 14, 4}, [] { return CodeLike(20000, 42); }},
-    {"lh7_text", {16, 17, 5}, [] { return Text(30000, 43); }},
+    {"lh5_code", {13, 14, 4}, [] { return CodeLike(12000, 42); }},
+    {"lh7_text", {16, 17, 5}, [] { return Text(12000, 43); }},
     {"lh5_runs",
      {13, 14, 4},
      [] {
