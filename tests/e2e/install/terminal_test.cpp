@@ -2,6 +2,7 @@
 // terminal put back after Esc and after SIGTERM or SIGHUP in the middle of the unpacking.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,15 +52,16 @@ class Tmux {
   void Keys(const std::string& keys) const {
     Execute({"/usr/bin/tmux", "-L", socket_, "send-keys", "-t", "0", keys});
   }
-  // Waits until the pane shows text; false after the limit (a fault, not a measurement).
-  bool WaitFor(const std::string& text, int seconds = 20) const {
+  // Waits until the pane shows text; false after the limit (a fault, not a measurement: it is
+  // generous for the sanitizer build on a busy machine).
+  bool WaitFor(const std::string& text, int seconds = 60) const {
     for (int i = 0; i < seconds * 20; ++i) {
       if (Pane().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
-  bool WaitForFile(const std::string& path, int seconds = 20) const {
+  bool WaitForFile(const std::string& path, int seconds = 60) const {
     for (int i = 0; i < seconds * 20 && !Exists(path); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return Exists(path);
@@ -164,7 +166,7 @@ TEST_F(Terminal, ALargeNestedTreeInstallsByteIdentical) {
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
   tmux.Keys("y");
-  ASSERT_TRUE(tmux.WaitFor("Read me first.", 120));
+  ASSERT_TRUE(tmux.WaitFor("Read me first.", 240));
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitFor("Press any key to exit install."));
   tmux.Keys("Enter");
@@ -189,11 +191,15 @@ TEST_F(Terminal, EscAtTheTargetPromptPutsTheTerminalBack) {
 // The archiver running at that moment is stopped first, so that neither its temporary file nor
 // the installer's (~PACK1.LZH, ~LHA.EXE, ~FILES.LST) stays in the target.
 TEST_F(Terminal, ASignalDuringTheUnpackingPutsTheTerminalBackAndLeavesNoTemporary) {
-  TempDir product;
+  TempDir product, built;
   LargeProduct(product.path);
+  // One package for every signal: each run unpacks its own copy in a fresh drive C.
+  ASSERT_EQ(BuildPackage(product.path, built / "ZAMTROVE.EXE", {}, true).status, 0);
+  const std::string package = ReadFile(built / "ZAMTROVE.EXE");
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir c;
-    ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {}, true).status, 0);
+    WriteFile(c / "ZAMTROVE.EXE", package);
+    ASSERT_EQ(chmod((c / "ZAMTROVE.EXE").c_str(), 0755), 0);
     Tmux tmux([&](const TempDir& work) { return Script(c, work); });
     ASSERT_TRUE(tmux.ok());
     Install(tmux);
@@ -219,7 +225,7 @@ TEST_F(Terminal, KeysTypedDuringTheUnpackingLeaveNoTraceOnTheScreen) {
   ASSERT_TRUE(tmux.WaitFor("Unpacking:C:\\ZAM\\D")) << tmux.Pane();
   for (const char* keys : {"zz", "Up", "qq", "Enter"}) tmux.Keys(keys);
   const std::string during = tmux.Pane();
-  ASSERT_TRUE(tmux.WaitFor("Press any key to exit install.", 120));
+  ASSERT_TRUE(tmux.WaitFor("Press any key to exit install.", 240));
   const std::string after = tmux.Pane();
   for (const std::string& pane : {during, after})
     for (const char* trace : {"zz", "qq", "^[[A", "[A"})

@@ -50,7 +50,9 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    alarm(60);  // survives exec: a hanging program is killed
+    // Survives exec: a hanging program is killed. Five minutes, far beyond any run here even
+    // under the sanitizers on a loaded machine (a gigabyte-sized file takes up to a minute).
+    alarm(300);
     execvpe(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -16,7 +16,7 @@ struct ToolRun {
 };
 
 // Runs program with args in cwd; env entries ("NAME=value") are added to the environment, TZ is
-// UTC unless given. A run that takes longer than a minute is killed (a hang shows as a signal).
+// UTC unless given. A run that takes longer than five minutes is killed (a hang shows as a signal).
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd, const std::vector<std::string>& env = {});
 // The archiver under test (the LZH_TOOL environment variable that CTest sets).
