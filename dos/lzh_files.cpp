@@ -91,7 +91,9 @@ bool OpenNewFile(std::string_view, platform::File&) {
   return false;
 }
 
-void KeepNewFile() {}
+bool NameNewFile(platform::File) {
+  return false;
+}
 
 bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<SourceFile>& out,
                     int& skipped) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/host/os_break.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
@@ -136,28 +135,68 @@ bool Open(std::string_view path, Access access, File& file) {
 
 namespace host {
 
+namespace {
+
+// Whether a file without a name can be named here: through /proc, since linkat of the bare
+// descriptor (AT_EMPTY_PATH) needs a privilege the archiver does not have. Cleared, for the rest
+// of the run, by a file system that has no unnamed files.
+bool& UnnamedFilesWork() {
+  static bool work = access("/proc/self/fd", X_OK) == 0;
+  return work;
+}
+
+}  // namespace
+
 bool OpenNew(std::string_view path, File& file, std::string& host) {
+  if (!UnnamedFilesWork()) return Failure(kPathAccessError);
   DosPath target;
   if (!Resolve(path, target)) return false;
   int slot = 0;
   while (slot < kHandles && handles[slot] >= 0) ++slot;
   if (slot == kHandles) return Failure(kTooManyFiles);
-  host = target.host;
-  RemoveHostOnBreak(host);
-  // O_EXCL makes the file here or fails, whatever stands under the name (a link included), so
-  // what is opened is a new regular file and nothing needs looking at.
-  const int fd = open(target.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      CreationMode(path));
+  // Whatever stands under the name, a link included, is for the caller's way of replacing it.
+  struct stat st {};
+  if (!target.absent && (lstat(target.host.c_str(), &st) == 0 || errno != ENOENT)) {
+    return Failure(kPathAccessError);
+  }
+  const size_t cut = target.host.rfind('/');
+  const std::string dir = cut == 0 ? "/" : target.host.substr(0, cut);
+  // O_TMPFILE makes a regular file in dir that no name leads to, which goes when it is closed.
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode(path));
   if (fd < 0) {
     const int err = errno;
-    KeepHostOnBreak(host);
+    if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) UnnamedFilesWork() = false;
     return ErrnoFailure(err, Use::kCreate, target.host);
   }
-  NoteCreated(target.host);
+  host = std::move(target.host);
   handles[slot] = fd;
   pendingSeek[slot] = -1;
   regularFile[slot] = true;
   file = static_cast<File>(slot + 1);
+  return true;
+}
+
+bool NameNew(File file, const std::string& host) {
+  const int fd = FdOf(file);
+  if (fd < 0) return Failure(kDeviceIoError);
+  // linkat never replaces a name: one that appeared meanwhile makes it fail. The bare descriptor
+  // is linked where that is allowed (CAP_DAC_READ_SEARCH), which spares the walk through /proc;
+  // refused once (ENOENT, or EPERM), it is not tried again.
+  static bool bare = true;
+  if (bare) {
+    if (linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) {
+      NoteCreated(host);
+      return true;
+    }
+    if (errno != ENOENT && errno != EPERM) return ErrnoFailure(errno, Use::kCreate, host);
+    bare = false;
+  }
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return ErrnoFailure(errno, Use::kCreate, host);
+  }
+  NoteCreated(host);
   return true;
 }
 

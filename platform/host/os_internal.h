@@ -70,6 +70,7 @@ struct DosPath {
   int drive = 0;                   // 0 = A
   std::vector<std::string> parts;  // below the drive root, as matched on the host
   std::string host;                // the host path
+  bool absent = false;             // known to name nothing: its directory was read without it
 };
 
 // Resolves a DOS path through the drive map: each existing component matched
@@ -92,11 +93,16 @@ std::string_view ExtensionOf(std::string_view path);
 // Creation mode for a new file: program files (.EXE, .COM, .BAT) are made executable, as
 // everything that DOS would run must be runnable on the host.
 unsigned CreationMode(std::string_view name);
-// Creates the file at the DOS path, which must not exist in any form, and opens it for writing;
-// fails with "access denied" when something stands under the name. host gets its host path,
-// which is named for deletion on a break (RemoveOnBreak) from before the file exists until
-// KeepHostOnBreak(host), or at once again when it cannot be made.
+// Opens for writing a new file that has no name yet, in the directory of the DOS path, whose
+// name must not exist in any form; host gets the host path that NameNew gives it once complete.
+// Until then no one sees a part of it under its name, and a break, a crash or a failure leaves
+// nothing behind. False where the host cannot make such a file (a file system without unnamed
+// files, no /proc to name them through) and when the name is taken: the caller then goes by
+// way of a temporary name.
 bool OpenNew(std::string_view path, File& file, std::string& host);
+// Gives the file that OpenNew opened its name; fails, the file staying unnamed, when the name
+// was taken meanwhile.
+bool NameNew(File file, const std::string& host);
 // Opens host for writing from scratch without following a symbolic link at the name; -1 with
 // errno set on failure.
 int OpenReplacing(const std::string& host, unsigned mode);

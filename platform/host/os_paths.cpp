@@ -24,12 +24,17 @@ bool IsDirectory(const std::string& path) {
 
 // The host's spelling of name inside dir: the exact name when it exists, otherwise the first
 // (in byte order) of the entries that differ only in case, otherwise name itself, which is then
-// created as given. found is set when dir is known to exist.
-std::string Match(const std::string& dir, std::string_view name, bool& found) {
+// created as given. found is set when dir is known to exist, absent when a reading of dir that
+// is still current has no such name in any case.
+std::string Match(const std::string& dir, std::string_view name, bool& found, bool& absent) {
   std::string exact(name);
   std::string known;
+  absent = false;
   // A directory read before answers for itself: one look at its times instead of one at the name.
-  if (KnownSpelling(dir, name, known, found)) return known.empty() ? exact : known;
+  if (KnownSpelling(dir, name, known, found)) {
+    absent = known.empty();
+    return absent ? exact : known;
+  }
   struct stat st {};
   std::string full = dir == "/" ? "/" + exact : dir + "/" + exact;
   if (lstat(full.c_str(), &st) == 0) {
@@ -95,10 +100,12 @@ bool Resolve(std::string_view path, DosPath& out) {
     return Failure(!rootFound && !IsDirectory(drive.root) ? int16_t{kDiskNotReady} : code);
   };
   if (path.empty() || !IsSeparator(path[0])) parts = drive.dir;
+  bool lastAbsent = false;
   while (!path.empty()) {
     size_t end = path.find_first_of("\\/");
     std::string_view name = path.substr(0, end);
     path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+    lastAbsent = false;
     if (name.empty() || name == ".") continue;
     if (name == "..") {
       if (!parts.empty()) parts.pop_back();  // the root's parent is the root, as on DOS
@@ -112,11 +119,12 @@ bool Resolve(std::string_view path, DosPath& out) {
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);
     if (name.empty()) return fail(kPathNotFound);
     bool found = false;
-    parts.push_back(Match(HostPathOf(drive, parts, parts.size()), name, found));
+    parts.push_back(Match(HostPathOf(drive, parts, parts.size()), name, found, lastAbsent));
     rootFound = rootFound || found;
   }
   if (!rootFound && !IsDirectory(drive.root)) return Failure(kDiskNotReady);
   out.drive = d;
+  out.absent = lastAbsent;
   out.host = HostPathOf(drive, parts, parts.size());
   out.parts = std::move(parts);
   return true;

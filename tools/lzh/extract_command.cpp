@@ -229,11 +229,13 @@ bool Extractor::ChooseTarget(std::string& target) {
 void Extractor::Extract(const lzh::Entry& entry) {
   std::string target = withPaths_ ? DosForm(entry.path) : std::string(BaseName(entry.path));
   if (withPaths_ && !MakeDirectories(target, false)) return;
-  // A new name is written in place; one that exists is only replaced once the new contents are
-  // complete and checked, by way of a temporary file (left empty when not used).
+  // A new name is given to its file only once the contents are complete and checked; one that
+  // exists is replaced then, by way of a temporary file (left empty when not used). Where the
+  // host has no files without a name, a new name goes by way of a temporary file too.
   std::string temp;
   platform::File file;
-  if (!OpenNewFile(target, file)) {
+  const bool unnamed = OpenNewFile(target, file);
+  if (!unnamed) {
     if (!ChooseTarget(target)) return;
     if (!OpenTemporaryBeside(target, temp, file)) {
       return Fail(target, "cannot create: " + LastErrorText());
@@ -249,24 +251,26 @@ void Extractor::Extract(const lzh::Entry& entry) {
   if (good && !ApplyFileMetadata(file, entry)) {
     Complain(target, "cannot set the file's time or mode: " + LastErrorText());
   }
+  // The name goes to the file while it is open: only its descriptor leads to it.
+  const bool named = good && unnamed && NameNewFile(file);
+  if (good && unnamed && !named) {
+    Fail(target, "cannot create: " + LastErrorText());
+    good = false;
+  }
   if (!platform::Close(file) && good) {
     Fail(target, "cannot write: " + LastErrorText());
     good = false;
   }
-  if (good && !temp.empty() && !RenameOver(temp, target)) {
+  if (good && !unnamed && !RenameOver(temp, target)) {
     Fail(target, "cannot replace: " + LastErrorText());
     good = false;
   }
   if (!good) {
-    if (temp.empty()) {
-      platform::Delete(target);
-      KeepNewFile();
-    } else {
-      DiscardTemporary(temp);
-    }
+    // An unnamed file went with its descriptor.
+    if (named) platform::Delete(target);
+    if (!unnamed) DiscardTemporary(temp);
     return;
   }
-  if (temp.empty()) KeepNewFile();
   if (line_.switches.a == 1 && HasDosAttributes(entry) && !ApplyDosAttributes(target, entry)) {
     Complain(target, "cannot set the file's attributes: " + LastErrorText());
   }

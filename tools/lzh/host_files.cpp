@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/host/os_break.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
 #include "platform/platform.h"
@@ -245,7 +244,7 @@ uint32_t FileDosTime(std::string_view dosPath) {
 }
 
 namespace {
-// The host path of the file that OpenNewFile made last, held for deletion on a break.
+// The host path that the file OpenNewFile opened last is to be named.
 std::string newFile;
 }  // namespace
 
@@ -253,9 +252,8 @@ bool OpenNewFile(std::string_view dosPath, platform::File& file) {
   return platform::host::OpenNew(dosPath, file, newFile);
 }
 
-void KeepNewFile() {
-  platform::host::KeepHostOnBreak(newFile);
-  newFile.clear();
+bool NameNewFile(platform::File file) {
+  return platform::host::NameNew(file, newFile);
 }
 
 bool RemoveSource(const SourceFile& source) {

@@ -44,13 +44,14 @@ bool CollectSources(std::string_view dosPath, bool withDirectories, std::vector<
 // The modification time of a file as MS-DOS local date and time; 0 when unknown.
 uint32_t FileDosTime(std::string_view dosPath);
 
-// Creates the file at the DOS path, which must not exist yet, and opens it for writing: a file
-// that is made new has nothing to lose, so it is written under its own name. False when the
-// name is taken or the file cannot be made, and always where files are written by way of a
-// temporary name (DOS). Until KeepNewFile, a signal that breaks the program off deletes it.
+// Opens for writing a file to be made at the DOS path, which must not exist yet, without giving
+// it its name: NameNewFile does that once the file is complete, so that its name never shows a
+// part of it, and a break or a crash before leaves nothing. False when the name is taken or such
+// a file cannot be made, and always where there are none (DOS): the file is then written under a
+// temporary name.
 bool OpenNewFile(std::string_view dosPath, platform::File& file);
-// The file OpenNewFile made last is complete (or deleted): a break leaves it alone.
-void KeepNewFile();
+// Gives the file that OpenNewFile opened last its name; false when that fails.
+bool NameNewFile(platform::File file);
 
 // Deletes the file, or the directory when it is empty (m, once its files are stored).
 bool RemoveSource(const SourceFile& source);

@@ -1,7 +1,7 @@
-// Writing a file so that a failure never leaves wrong contents under its final name: a file
-// that replaces another is written under a fresh temporary name in the same directory and
-// renamed into place only when complete and checked; a new name, which has nothing to lose, is
-// written in place and deleted again when its contents turn out wrong.
+// Writing a file so that no one ever finds a part of it, or wrong contents, under its final
+// name: a file that replaces another is written under a fresh temporary name in the same
+// directory and renamed into place only when complete and checked. (A new name on the host
+// goes to a file written without any name, see OpenNewFile.)
 #pragma once
 
 #include <string>

@@ -1,12 +1,18 @@
-// A signal that breaks the archiver off in the middle of an entry: the partial file goes with
-// it, whether it was a new name written in place or the temporary file that was to replace an
-// existing one, which stays as it was.
+// A file that the archiver is writing is never seen under its final name: not while it is being
+// written, not after a signal broke the archiver off in the middle of it. A new name appears
+// only with its whole file, a file that is replaced stays as it was until the new one is
+// complete, and a break leaves nothing of the partial file behind.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tool_harness.h"
 
@@ -14,73 +20,181 @@ namespace lzhtest {
 namespace {
 namespace fs = std::filesystem;
 
-bool Has(const fs::path& dir, const std::string& prefix) {
+constexpr size_t kBig = 48 << 20;
+
+// A sanitized archiver reads /proc/self/maps as it starts, so it cannot run without /proc.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRunsWithoutProc = false;
+#elif defined(__has_feature)
+constexpr bool kRunsWithoutProc = !__has_feature(address_sanitizer);
+#else
+constexpr bool kRunsWithoutProc = true;
+#endif
+
+struct Case {
+  const char* what;
+  const char* switches;
+  const char* existing;  // BIG.DAT before the run; nullptr when there is none
+  bool withoutProc;      // /proc hidden from the archiver, which then has no unnamed files
+};
+const Case kCases[] = {
+    {"a new name", "/m0", nullptr, false},
+    {"a file replaced by way of a temporary file", "/m1", "what was there", false},
+    {"a new name by way of a temporary file, without /proc", "/m0", nullptr, true},
+};
+
+// How far the child has written into a file of dir other than the archive: the position of its
+// descriptor, whatever name (or none) the file has; -1 when it has no such file open.
+long long WrittenBy(pid_t child, const fs::path& dir) {
+  const std::string proc = "/proc/" + std::to_string(child);
+  const std::string inside = dir.string() + "/";
+  long long most = -1;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dir, error))
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+  for (const auto& fd : fs::directory_iterator(proc + "/fd", error)) {
+    const fs::path target = fs::read_symlink(fd.path(), error);
+    if (error || target.string().rfind(inside, 0) != 0 || target == dir / "BIG.LZH") continue;
+    std::ifstream info(proc + "/fdinfo/" + fd.path().filename().string());
+    std::string key;
+    long long pos = -1;
+    if (info >> key >> pos && key == "pos:" && pos > most) most = pos;
+  }
+  return most;
+}
+
+// Exit status of a child that may not hide /proc from itself.
+constexpr int kCannotHideProc = 125;
+
+// Starts "lzh e SWITCHES BIG.LZH" in dir and stops it once it has written a part of BIG.DAT,
+// but not all of it. False when the extraction ended, or got through its file, before it could
+// be caught (the child is then gone); noHiding set when /proc could not be hidden.
+bool StopMidWrite(const fs::path& dir, const Case& c, pid_t& child, bool& noHiding) {
+  child = fork();
+  if (child == 0) {
+    if (c.withoutProc && (unshare(CLONE_NEWNS) != 0 ||
+                          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                          mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)) {
+      _exit(kCannotHideProc);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const std::string lzh = Lzh();
+    execl(lzh.c_str(), lzh.c_str(), "e", c.switches, "BIG.LZH", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  for (;;) {
+    if (WrittenBy(child, dir) > 0) {
+      kill(child, SIGSTOP);
+      waitpid(child, &status, WUNTRACED);
+      const long long written = WrittenBy(child, dir);
+      if (WIFSTOPPED(status) && written > 0 && written < static_cast<long long>(kBig)) return true;
+      break;
+    }
+    if (waitpid(child, &status, WNOHANG) == child) {
+      noHiding = WIFEXITED(status) && WEXITSTATUS(status) == kCannotHideProc;
+      return false;
+    }
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
   return false;
 }
 
-// Starts "lzh e SWITCH BIG.LZH" in dir, stops it as soon as a file whose name begins with
-// written is there, and sends the signal. False when the extraction ended before it could be
-// caught.
-bool BreakOff(const fs::path& dir, const char* switches, const std::string& written, int sig,
-              int& status) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const std::string lzh = Lzh();
-    execl(lzh.c_str(), lzh.c_str(), "e", switches, "BIG.LZH", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  bool caught = false;
-  for (;;) {
-    if (Has(dir, written)) {
-      kill(child, SIGSTOP);
-      caught = true;
-      break;
+// The child stopped in the middle of BIG.DAT; -1 when it could not be caught there, 0 when /proc
+// cannot be hidden here (or the archiver cannot run without it).
+pid_t StopMidWriteRetrying(const ScratchDir& dir, const Case& c) {
+  pid_t child = -1;
+  bool noHiding = false;
+  noHiding = c.withoutProc && !kRunsWithoutProc;
+  for (int attempt = 0; attempt < 5 && !noHiding; ++attempt) {
+    if (c.existing) {
+      WriteFile(dir / "BIG.DAT", c.existing);
+    } else {
+      fs::remove(dir / "BIG.DAT");
     }
-    if (waitpid(child, &status, WNOHANG) == child) return false;
+    if (StopMidWrite(dir.path(), c, child, noHiding)) return child;
   }
-  kill(child, sig);
-  kill(child, SIGCONT);
-  waitpid(child, &status, 0);
-  return caught;
+  return noHiding ? 0 : -1;
 }
 
-TEST(Break, EachSignalRemovesThePartialFile) {
-  ScratchDir source;
-  WriteFile(source / "BIG.DAT", RandomData(48 << 20, 7));
-  ASSERT_EQ(RunLzh({"a", "/z1", "BIG.LZH", "BIG.DAT"}, source.path()).status, 0);
-  struct Case {
-    const char* what;
-    const char* switches;
-    const char* existing;  // BIG.DAT before the run; nullptr when there is none
-    const char* written;   // how the name of the file being written begins
-  };
-  const Case cases[] = {
-      {"a new name, written in place", "/m0", nullptr, "BIG.DAT"},
-      {"a file replaced by way of a temporary file", "/m1", "what was there", "~LZH"},
-  };
-  for (const Case& c : cases) {
+// Sends sig (none when 0) to the stopped child, lets it go on, and gives how it ended.
+int GoOn(pid_t child, int sig) {
+  if (sig != 0) kill(child, sig);
+  kill(child, SIGCONT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// Every name in dir, whatever it names, in order.
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// While the file is written: no BIG.DAT at all, or the one that was there, unchanged.
+void ExpectUntouched(const ScratchDir& dir, const Case& c) {
+  if (c.existing) {
+    EXPECT_EQ(ReadFile(dir / "BIG.DAT"), c.existing);
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "BIG.DAT")))
+        << "a partial file under its name";
+  }
+}
+
+class Break : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new ScratchDir;
+    WriteFile(*source_ / "BIG.DAT", RandomData(kBig, 7));
+    ASSERT_EQ(RunLzh({"a", "/z1", "BIG.LZH", "BIG.DAT"}, source_->path()).status, 0);
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    source_ = nullptr;
+  }
+  // The archive copied into dir and its extraction stopped in the middle of BIG.DAT, as
+  // StopMidWriteRetrying.
+  static pid_t StopInTheMiddle(const ScratchDir& dir, const Case& c) {
+    fs::copy_file(*source_ / "BIG.LZH", dir / "BIG.LZH");
+    return StopMidWriteRetrying(dir, c);
+  }
+  static ScratchDir* source_;
+};
+ScratchDir* Break::source_ = nullptr;
+
+TEST_F(Break, TheNameShowsOnlyTheWholeFile) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const pid_t child = StopInTheMiddle(dir, c);
+    if (child == 0) continue;  // no mount namespace for the test here
+    ASSERT_GT(child, 0) << "the extraction always ended before it was seen writing";
+    ExpectUntouched(dir, c);
+    const int status = GoOn(child, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << " status " << status;
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"BIG.DAT", "BIG.LZH"}));
+    EXPECT_TRUE(ReadFile(dir / "BIG.DAT") == ReadFile(*source_ / "BIG.DAT")) << "the whole file";
+  }
+}
+
+TEST_F(Break, EachSignalRemovesThePartialFile) {
+  for (const Case& c : kCases) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(sig));
       ScratchDir dir;
-      fs::copy_file(source / "BIG.LZH", dir / "BIG.LZH");
-      if (c.existing) WriteFile(dir / "BIG.DAT", c.existing);
-      int status = 0;
-      bool caught = false;
-      for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-        if (!c.existing) fs::remove(dir / "BIG.DAT");
-        caught = BreakOff(dir.path(), c.switches, c.written, sig, status);
-      }
-      ASSERT_TRUE(caught) << "the extraction always ended before its file was seen";
+      const pid_t child = StopInTheMiddle(dir, c);
+      if (child == 0) continue;  // no mount namespace for the test here
+      ASSERT_GT(child, 0) << "the extraction always ended before it was seen writing";
+      ExpectUntouched(dir, c);
+      const int status = GoOn(child, sig);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << " status " << status;
-      const auto left = TreeContents(dir.path());
-      ASSERT_EQ(left.size(), c.existing ? 2u : 1u) << "the archive, and what was there before";
-      if (c.existing) {
-        EXPECT_EQ(ReadFile(dir / "BIG.DAT"), c.existing);
-      }
+      ExpectUntouched(dir, c);
+      const std::vector<std::string> before = c.existing
+                                                  ? std::vector<std::string>{"BIG.DAT", "BIG.LZH"}
+                                                  : std::vector<std::string>{"BIG.LZH"};
+      EXPECT_EQ(Names(dir.path()), before) << "the archive, and what was there before";
     }
   }
 }
