@@ -373,8 +373,21 @@ time_t TimeOfDos(uint32_t dosDateTime) {
   parts.tm_hour = time >> 11;
   parts.tm_min = (time >> 5) & 63;
   parts.tm_sec = (time & 31) * 2;
-  parts.tm_isdst = -1;
-  return std::mktime(&parts);
+  // mktime looks at the time zone file anew on every call (TZ unset: a stat of /etc/localtime
+  // for each extracted file); localtime_r reads the zone once. The stamp is read as UTC and
+  // moved by the zone's offset at that moment, found again for the moment that gives (which
+  // differs across a change to or from summer time).
+  const time_t asUtc = timegm(&parts);
+  if (asUtc == static_cast<time_t>(-1)) return asUtc;
+  time_t guess = asUtc;
+  for (int step = 0; step < 3; ++step) {
+    std::tm local{};
+    if (localtime_r(&guess, &local) == nullptr) return static_cast<time_t>(-1);
+    const time_t next = asUtc - local.tm_gmtoff;
+    if (next == guess) break;
+    guess = next;
+  }
+  return guess;
 }
 
 unsigned CreationMode(std::string_view name) {

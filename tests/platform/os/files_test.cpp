@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "os_support.h"
@@ -220,6 +221,41 @@ TEST_F(FilesTest, SetFileTimeStoresTheDosStampAsLocalTime) {
     EXPECT_EQ(local.tm_min, s.minute);
     EXPECT_EQ(local.tm_sec, s.second);
   }
+}
+
+// A stamp is local time under the zone's summer and winter offsets alike.
+TEST_F(FilesTest, SetFileTimeFollowsTheZonesSummerTime) {
+  const char* saved = std::getenv("TZ");
+  const std::string old = saved ? saved : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  struct Stamp {
+    uint32_t dos;
+    time_t utc;
+  };
+  const Stamp stamps[] = {
+      {(44u << 25) | (1u << 21) | (15u << 16) | (12u << 11), 1705316400},  // 2024-01-15 12:00 +1
+      {(44u << 25) | (7u << 21) | (1u << 16) | (12u << 11), 1719828000},   // 2024-07-01 12:00 +2
+      {(44u << 25) | (3u << 21) | (31u << 16) | (3u << 11), 1711846800},   // 03:00 +2, just after
+      {(44u << 25) | (3u << 21) | (31u << 16) | (1u << 11) | (59u << 5) | 29u,
+       1711846798},  // 01:59:58 +1, just before the change
+  };
+  for (const Stamp& s : stamps) {
+    SCOPED_TRACE(s.utc);
+    File file;
+    ASSERT_TRUE(platform::Open("\\APP\\DATA.BIN", Access::kBinary, file));
+    ASSERT_TRUE(platform::SetFileTime(file, s.dos));
+    ASSERT_TRUE(platform::Close(file));
+    struct stat st {};
+    ASSERT_EQ(stat(Host("c/App/Data.Bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, s.utc);
+  }
+  if (saved) {
+    setenv("TZ", old.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST_F(FilesTest, ProgramFilesAreCreatedRunnable) {
