@@ -147,7 +147,12 @@ class Break : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     source_ = new ScratchDir;
-    WriteFile(*source_ / "BIG.DAT", RandomData(kBig, 7));
+    // Stored, so any bytes do: a megabyte of noise over and over is quick to make in the
+    // sanitizer build.
+    const std::string noise = RandomData(1 << 20, 7);
+    std::string big;
+    while (big.size() < kBig) big += noise;
+    WriteFile(*source_ / "BIG.DAT", big);
     ASSERT_EQ(RunLzh({"a", "/z1", "BIG.LZH", "BIG.DAT"}, source_->path()).status, 0);
   }
   static void TearDownTestSuite() {

@@ -94,8 +94,11 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const fs::path& path) {
+  // In one piece, not a character at a time: the files reach tens of megabytes.
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
 }
 
 std::vector<std::pair<std::string, std::string>> TreeContents(const fs::path& root, bool foldCase) {
