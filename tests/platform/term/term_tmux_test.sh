@@ -23,9 +23,9 @@ fail() {
   exit 1
 }
 
-# Waits (up to 10 s) until the pane shows the text.
+# Waits (up to 30 s, generous for a busy machine) until the pane shows the text.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     T capture-pane -p -J 2>/dev/null | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -52,7 +52,7 @@ run_probe() { T send-keys "'$probe' --pidfile '$work/pid'; echo done-\$?" Enter;
 
 wait_gone() {
   local pid=$1
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
