@@ -173,7 +173,8 @@ TEST(Try, EndedByASignalTheCommandStillRemovesTheDriveButCtrlCIsThePackages) {
       _exit(127);
     }
     std::string shown;
-    for (int i = 0; i < 200 && shown.find("the package runs") == std::string::npos; ++i) {
+    // Up to 30 s: generous for the sanitizer build on a busy machine.
+    for (int i = 0; i < 1200 && shown.find("the package runs") == std::string::npos; ++i) {
       usleep(25000);
       shown = fs::exists(out) ? mkpackage_test::ReadFile(out) : "";
     }
@@ -207,8 +208,9 @@ class Tmux {
     Run({"capture-pane", "-p", "-t", "0", "-S", "-100"}, capture / "pane");
     return mkpackage_test::ReadFile(capture / "pane");
   }
-  // Waits until the pane shows text; false after the limit (a fault, not a measurement).
-  bool WaitFor(const std::string& text, int seconds = 20) const {
+  // Waits until the pane shows text; false after the limit (a fault, not a measurement: it is
+  // generous for the sanitizer build on a busy machine).
+  bool WaitFor(const std::string& text, int seconds = 60) const {
     for (int i = 0; i < seconds * 20; ++i) {
       if (Pane().find(text) != std::string::npos) return true;
       usleep(50000);
