@@ -85,13 +85,6 @@ std::string Segment(const fs::path& path, const char* what, bool checkLimit) {
   return ReadWholeFile(path);
 }
 
-uint16_t CheckWithLength(const std::string& bytes) {
-  uint8_t length[4];
-  auto size = static_cast<uint32_t>(bytes.size());
-  for (int i = 0; i < 4; ++i) length[i] = static_cast<uint8_t>(size >> (8 * i));
-  return SegmentCheck(SegmentCheck(kCheckStart, length, 4), bytes.data(), bytes.size());
-}
-
 Record MakeRecord(const Settings& settings, const Product& product) {
   Record record;
   record.productName = settings.productName;

@@ -49,6 +49,13 @@ uint16_t SegmentCheck(uint16_t check, const void* data, size_t length) {
   return lzh::Crc16(check, static_cast<const uint8_t*>(data), length);
 }
 
+uint16_t CheckWithLength(std::string_view bytes) {
+  uint8_t length[4];
+  auto size = static_cast<uint32_t>(bytes.size());
+  for (int i = 0; i < 4; ++i) length[i] = static_cast<uint8_t>(size >> (8 * i));
+  return SegmentCheck(SegmentCheck(kCheckStart, length, 4), bytes.data(), bytes.size());
+}
+
 uint16_t RecordCheck(std::string_view encoded) {
   std::string copy(encoded);
   if (copy.size() >= layout::kSpareWord2 + 2) Put16(copy, layout::kSpareWord2, 0);

@@ -27,6 +27,8 @@ struct Record {
 // included.
 uint16_t SegmentCheck(uint16_t check, const void* data, size_t length);
 constexpr uint16_t kCheckStart = 0xFFFF;
+// SegmentCheck over a segment as the package holds it: its 4-byte length field, then bytes.
+uint16_t CheckWithLength(std::string_view bytes);
 uint16_t RecordCheck(std::string_view encoded);
 
 // The record's bytes: texts blank-padded to their widths and scrambled, StartHint plain,

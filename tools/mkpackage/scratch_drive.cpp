@@ -141,14 +141,11 @@ fs::path PlacePackage(const std::string& package, const PackageView& view, const
     // The record carries the archiver's check sum, and its own over that: both follow the
     // archiver put in.
     std::string config = view.configBytes;
-    std::string counted(4, '\0');
-    for (int i = 0; i < 4; ++i) counted[i] = static_cast<char>(program.size() >> (8 * i));
-    counted += program;
     const auto put16 = [&config](size_t at, uint16_t value) {
       config[at] = static_cast<char>(value & 0xFF);
       config[at + 1] = static_cast<char>(value >> 8);
     };
-    put16(layout::kSpareLong, SegmentCheck(kCheckStart, counted.data(), counted.size()));
+    put16(layout::kSpareLong, CheckWithLength(program));
     put16(layout::kSpareWord2, RecordCheck(config));
     CopyRange(file, 0, view.config.offset, out);
     out.Write(config);
