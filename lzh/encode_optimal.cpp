@@ -174,8 +174,7 @@ void OptimalParser::Emit(BlockCoder& coder) const {
   }
 }
 
-bool ParseOptimally(const Shape& shape, ByteSource& source, BitWriter& out, uint32_t& inputSize,
-                    uint16_t& crc) {
+bool ParseOptimally(const Shape& shape, ByteSource& source, BitWriter& out) {
   TreeFinder finder(shape, source);
   if (!finder.Start()) return false;
   // A match or a literal covers at least one byte, so an input that is all in the buffer
@@ -204,8 +203,6 @@ bool ParseOptimally(const Shape& shape, ByteSource& source, BitWriter& out, uint
     first = false;
   }
   coder.Finish();
-  inputSize = finder.inputSize();
-  crc = finder.crc();
   return true;
 }
 

@@ -53,7 +53,6 @@ class OptimalParser {
 };
 
 // Parses all the input into coded blocks on out. false on a read error or a failed write.
-bool ParseOptimally(const Shape& shape, ByteSource& source, BitWriter& out, uint32_t& inputSize,
-                    uint16_t& crc);
+bool ParseOptimally(const Shape& shape, ByteSource& source, BitWriter& out);
 
 }  // namespace lzh::encode

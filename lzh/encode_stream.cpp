@@ -33,8 +33,7 @@ EncodeResult Store(ByteSource& source, ByteSink& sink) {
 // seam are lost.
 constexpr uint32_t kPart = uint32_t{1} << 31;
 
-// The input a part at a time, and its size. The first part's parse takes its CRC; the later
-// parts' bytes are added to it here.
+// The input a part at a time, its size and its CRC.
 class Parts final : public ByteSource {
  public:
   explicit Parts(ByteSource& source) : source_(source) {}
@@ -49,7 +48,7 @@ class Parts final : public ByteSource {
     auto n = static_cast<uint32_t>(got);
     left_ -= n;
     size_ += n;
-    if (counting_) crc_ = Crc16(crc_, buffer, n);
+    crc_ = Crc16(crc_, buffer, n);
     return got;
   }
   // Starts the next part; false once the input has ended.
@@ -57,11 +56,6 @@ class Parts final : public ByteSource {
     if (ended_) return false;
     left_ = kPart;
     return true;
-  }
-  // The CRC of what was read so far; later bytes are added to it.
-  void CountFrom(uint16_t crc) {
-    crc_ = crc;
-    counting_ = true;
   }
   uint64_t size() const { return size_; }
   uint16_t crc() const { return crc_; }
@@ -71,7 +65,6 @@ class Parts final : public ByteSource {
   uint32_t left_ = 0;
   uint64_t size_ = 0;
   uint16_t crc_ = 0;
-  bool counting_ = false;
   bool ended_ = false;
 };
 
@@ -79,13 +72,8 @@ bool Compress(const encode::Shape& shape, ByteSource& source, ByteSink& sink,
               EncodeResult& result) {
   encode::BitWriter out(sink);
   Parts input(source);
-  bool first = true;
   while (input.Next()) {
-    uint32_t size = 0;
-    uint16_t crc = 0;
-    if (!encode::ParseOptimally(shape, input, out, size, crc)) return false;
-    if (first) input.CountFrom(crc);
-    first = false;
+    if (!encode::ParseOptimally(shape, input, out)) return false;
   }
   out.Finish();
   if (out.failed()) return false;

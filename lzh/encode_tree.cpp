@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lzh/crc16.h"
-
 namespace lzh::encode {
 
 namespace {
@@ -70,7 +68,6 @@ bool TreeFinder::Refill(uint32_t position) {
     }
     uint32_t n = static_cast<uint32_t>(got);
     if (n > UINT32_MAX - (base_ + filled_)) return false;  // sizes are 32 bits in the header
-    crc_ = Crc16(crc_, buffer_.get() + filled_, n);
     filled_ += n;
     room -= n;
   }

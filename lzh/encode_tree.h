@@ -44,7 +44,6 @@ class TreeFinder {
   void Skip(uint32_t position) { Insert<false>(position, nullptr); }
 
   uint32_t inputSize() const { return base_ + filled_; }
-  uint16_t crc() const { return crc_; }
 
  private:
   template <bool kReport>
@@ -62,7 +61,6 @@ class TreeFinder {
   uint32_t base_ = 0;           // input position of buffer_[0]
   uint32_t filled_ = 0;
   bool ended_ = false;
-  uint16_t crc_ = 0;
 };
 
 }  // namespace lzh::encode
