@@ -175,11 +175,8 @@ TEST_F(Times, UnixTimeOfLevels0And1IsUtc) {
       std::string("U\0", 2) + Le32(kOddSecond) + Le16(0100644) + Le16(0) + Le16(0);
   withArea.insert(24 + level0.name.size(), area);
   withArea[0] = static_cast<char>(withArea[0] + area.size());
-  unsigned sum = 0;
-  for (size_t i = 2; i < static_cast<unsigned char>(withArea[0]) + 2u; ++i) {
-    sum += static_cast<unsigned char>(withArea[i]);
-  }
-  withArea[1] = static_cast<char>(sum & 0xFF);
+  const size_t headerEnd = static_cast<unsigned char>(withArea[0]) + 2u;
+  withArea[1] = static_cast<char>(HeaderSum(withArea.substr(0, headerEnd)));
   WriteFile(dir_ / "U.LZH", Member(level1) + withArea + std::string(1, '\0'));
   for (const Zone& zone : kZones) {
     SCOPED_TRACE(zone.tz);

@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-std::string Le32(uint32_t value) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
 std::string Segment(const std::string& bytes) {
   return Le32(static_cast<uint32_t>(bytes.size())) + bytes;
 }

@@ -19,14 +19,6 @@ std::string Chain(const std::vector<Extension>& extensions) {
 
 }  // namespace
 
-std::string Le16(uint16_t value) {
-  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-std::string Le32(uint32_t value) {
-  return Le16(static_cast<uint16_t>(value & 0xFFFF)) + Le16(static_cast<uint16_t>(value >> 16));
-}
-
 std::string Member(const ExtendedMember& m) {
   std::vector<Extension> extensions;
   if (m.level == 2) {
@@ -55,9 +47,7 @@ std::string Member(const ExtendedMember& m) {
     header += m.osId;
     header += Le16(first);
     header[0] = static_cast<char>(header.size() - 2);
-    unsigned sum = 0;
-    for (size_t i = 2; i < header.size(); ++i) sum += static_cast<unsigned char>(header[i]);
-    header[1] = static_cast<char>(sum & 0xFF);
+    header[1] = static_cast<char>(HeaderSum(header));
     return header + chain + m.data;
   }
   header += Le16(0);  // total size, below

@@ -25,8 +25,6 @@ struct ExtendedMember {
   std::vector<Extension> extensions;  // after the name and directory
 };
 
-std::string Le16(uint16_t value);
-std::string Le32(uint32_t value);
 // The header (with its header CRC as extension 0x00 on level 2) and the data.
 std::string Member(const ExtendedMember& member);
 // Members followed by the end mark.

@@ -160,31 +160,36 @@ uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int sec
   return date << 16 | time;
 }
 
-namespace {
-void Put32(std::string& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+std::string Le16(uint16_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }
-}  // namespace
+
+std::string Le32(uint32_t value) {
+  return Le16(static_cast<uint16_t>(value & 0xFFFF)) + Le16(static_cast<uint16_t>(value >> 16));
+}
+
+uint8_t HeaderSum(const std::string& header) {
+  unsigned sum = 0;
+  for (size_t i = 2; i < header.size(); ++i) sum += static_cast<unsigned char>(header[i]);
+  return static_cast<uint8_t>(sum & 0xFF);
+}
 
 std::string Level0Member(const RawMember& m) {
   std::string header;
   header += static_cast<char>(22 + m.name.size());
   header += '\0';
   header += m.method.substr(0, 5);
-  Put32(header, m.packedSize == 0xFFFFFFFFu ? static_cast<uint32_t>(m.data.size()) : m.packedSize);
-  Put32(header,
-        m.originalSize == 0xFFFFFFFFu ? static_cast<uint32_t>(m.data.size()) : m.originalSize);
-  Put32(header, m.dosDateTime);
+  header += Le32(m.packedSize == 0xFFFFFFFFu ? static_cast<uint32_t>(m.data.size()) : m.packedSize);
+  header +=
+      Le32(m.originalSize == 0xFFFFFFFFu ? static_cast<uint32_t>(m.data.size()) : m.originalSize);
+  header += Le32(m.dosDateTime);
   header += static_cast<char>(m.attribute);
   header += '\0';
   header += static_cast<char>(m.name.size());
   header += m.name;
   const uint16_t crc = m.crc >= 0 ? static_cast<uint16_t>(m.crc) : Crc16(m.data);
-  header += static_cast<char>(crc & 0xFF);
-  header += static_cast<char>(crc >> 8);
-  unsigned sum = 0;
-  for (size_t i = 2; i < header.size(); ++i) sum += static_cast<unsigned char>(header[i]);
-  header[1] = static_cast<char>(sum & 0xFF);
+  header += Le16(crc);
+  header[1] = static_cast<char>(HeaderSum(header));
   return header + m.data;
 }
 

@@ -52,6 +52,11 @@ std::string TextData(size_t size, uint32_t seed);
 std::string RandomData(size_t size, uint32_t seed);
 
 uint16_t Crc16(const std::string& data);
+// Little-endian fields as the headers store them.
+std::string Le16(uint16_t value);
+std::string Le32(uint32_t value);
+// The level 0 and 1 header checksum: the byte sum of everything after the size and sum bytes.
+uint8_t HeaderSum(const std::string& header);
 uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second);
 
 // A level 0 member with the name field exactly as given (DOS tools write '\' between
