@@ -48,8 +48,7 @@ ListingLine FirstListingName(platform::File listing) {
 }
 
 ListingLine NextListingName(platform::File listing) {
-  int32_t size = 0;
-  const ListingLine got = ReadStatistics(listing, size);
+  const ListingLine got = ReadListingLine(listing);
   if (got != ListingLine::kName) return got;
   return ReadNameLine(listing);
 }
