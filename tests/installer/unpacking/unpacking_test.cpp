@@ -23,6 +23,14 @@ class Unpacking : public InstallerRun {
     headless::PushKey(headless::kEnter, 100);
     return Run();
   }
+  // Into the unpacking of C:\APP, past its notice, and out by Esc at the target field.
+  headless::RunResult InstallAndLeave() {
+    TypeLine("C:\\APP");
+    headless::PushKey(headless::Ascii('y'), 1);
+    headless::PushKey(headless::kEnter, 100);
+    headless::PushKey(headless::kEsc, 1);
+    return Run();
+  }
 };
 
 TEST_F(Unpacking, EachEntryIsExtractedByItsOwnRunInItsTargetDirectory) {
@@ -141,11 +149,7 @@ TEST_F(Unpacking, AListingCutShortIsReportedAfterTheCleanUpAndLeadsBackToTheTarg
   std::string listing = ReadFile(scratch_ / "listing");
   listing.resize(listing.find("SRC/B.TXT") + 4);
   WriteFile(scratch_ / "listing", listing);
-  TypeLine("C:\\APP");
-  headless::PushKey(headless::Ascii('y'), 1);
-  headless::PushKey(headless::kEnter, 100);
-  headless::PushKey(headless::kEsc, 1);
-  const headless::RunResult run = Run();
+  const headless::RunResult run = InstallAndLeave();
   EXPECT_NE(Find(run, "Archive listing incomplete - not all installed !"), nullptr);
   for (const char* other : {"- File Not Found -", "- Invalid Path -"})
     EXPECT_EQ(Find(run, other), nullptr) << other;
@@ -158,11 +162,7 @@ TEST_F(Unpacking, AListingCutShortIsReportedAfterTheCleanUpAndLeadsBackToTheTarg
 TEST_F(Unpacking, AListingWhoseArchiverFailedIsIncompleteHoweverItEnds) {
   UseFakeArchiver({"SRC/A.TXT", "SRC/B.TXT"});
   WriteFile(scratch_ / "log.faults", "fail listing\n");
-  TypeLine("C:\\APP");
-  headless::PushKey(headless::Ascii('y'), 1);
-  headless::PushKey(headless::kEnter, 100);
-  headless::PushKey(headless::kEsc, 1);
-  const headless::RunResult run = Run();
+  const headless::RunResult run = InstallAndLeave();
   EXPECT_NE(Find(run, "Archive listing incomplete - not all installed !"), nullptr);
   EXPECT_EQ(Find(run, "IS NOW INSTALLED"), nullptr);
   EXPECT_EQ(run.status, kExitLeft);
