@@ -29,6 +29,22 @@ std::string FindOnPath(std::string_view program) {
 
 enum class Sink { kFile, kDevice, kPrinter };
 
+std::string PrnFileUnwritable() {
+  return "The file that DOS_PRN names cannot be written:\n" + GetEnv("DOS_PRN");
+}
+
+// DOS's critical-error handler: the fault and its reason stay on the screen until a key, even
+// when the copy's own output goes to NUL.
+void PrinterFault(const CommandContext& context, const std::string& reason) {
+  const std::string why =
+      "Write fault error writing device PRN\n" + reason + "\nPress any key to continue";
+  if (Hooks().deviceError) {
+    Hooks().deviceError(why);
+  } else {
+    Say(context, why.substr(0, why.find('\n')));
+  }
+}
+
 // Copies in to out; false with errno set when a transfer fails.
 bool Transfer(int in, int out) {
   static char buffer[32768];
@@ -68,18 +84,10 @@ bool OpenDestination(const std::string& name, const struct stat& from, std::stri
       fd = printer.fd;
       return true;
     }
-    const std::string prn = GetEnv("DOS_PRN");
-    const std::string why =
-        "Write fault error writing device PRN\n" +
-        (prn.empty() ? std::string("There is no printer: DOS_PRN is not set and no lp command is "
-                                   "on the PATH.")
-                     : "The file that DOS_PRN names cannot be written:\n" + prn) +
-        "\nPress any key to continue";
-    if (Hooks().deviceError) {
-      Hooks().deviceError(why);
-    } else {
-      Say(context, why.substr(0, why.find('\n')));
-    }
+    PrinterFault(context, GetEnv("DOS_PRN").empty()
+                              ? "There is no printer: DOS_PRN is not set and no lp command is on "
+                                "the PATH."
+                              : PrnFileUnwritable());
     return false;
   }
   sink = Sink::kFile;
@@ -138,11 +146,13 @@ bool OpenPrinter(Printer& printer) {
   return true;
 }
 
-void ClosePrinter(Printer& printer) {
+int16_t ClosePrinter(Printer& printer) {
   if (printer.fd >= 0) close(printer.fd);
   printer.fd = -1;
-  if (printer.spooler > 0) WaitFor(printer.spooler);
+  int16_t status = 0;
+  if (printer.spooler > 0) status = WaitFor(printer.spooler);
   printer.spooler = -1;
+  return status;
 }
 
 void CopyCommand(const std::vector<std::string>& args, const CommandContext& context) {
@@ -186,15 +196,29 @@ void CopyCommand(const std::vector<std::string>& args, const CommandContext& con
   }
   close(in);
   if (sink == Sink::kPrinter) {
-    ClosePrinter(printer);
-  } else {
-    close(out);
+    // The spooler may take every byte and still fail, or die and leave the copy cut short.
+    const bool spooled = printer.spooler > 0;
+    const int16_t status = ClosePrinter(printer);
+    if (!copied || status != 0) {
+      std::string reason;
+      if (!spooled) {
+        reason = PrnFileUnwritable();
+      } else if (status == 0) {
+        reason = "The lp command stopped reading the file.";
+      } else if (status == kBrokenOff) {
+        reason = "The lp command was stopped by a signal.";
+      } else {
+        reason = "The lp command failed with exit status " + std::to_string(status) + ".";
+      }
+      PrinterFault(context, reason);
+      return Say(context, "        0 file(s) copied");
+    }
+    return Say(context, "        1 file(s) copied");
   }
+  close(out);
   if (copied) return Say(context, "        1 file(s) copied");
   if (sink == Sink::kFile) unlink(host.c_str());  // no half-copied file is left behind
-  Say(context, sink == Sink::kPrinter ? "Write fault error writing device PRN"
-               : err == ENOSPC        ? "Insufficient disk space"
-                                      : "Write fault");
+  Say(context, err == ENOSPC ? "Insufficient disk space" : "Write fault");
   Say(context, "        0 file(s) copied");
 }
 

@@ -159,7 +159,8 @@ struct Printer {
 // Opens PRN: the host file named by DOS_PRN (appended to), else a pipe into the spooler `lp`.
 // False when there is no printer.
 bool OpenPrinter(Printer& printer);
-void ClosePrinter(Printer& printer);
+// Closes PRN; for the spooler, waits for it and gives its exit status (0 for a file).
+int16_t ClosePrinter(Printer& printer);
 
 void WriteAll(int fd, std::string_view text);
 

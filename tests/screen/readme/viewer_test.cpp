@@ -1,4 +1,7 @@
 // The viewer's screen, its keys within one chunk, and printing.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "viewer_fixture.h"
 
 namespace screen_test {
@@ -125,19 +128,26 @@ TEST_F(ViewerTest, PrintingRunsTheCopyAndRestoresTheScreen) {
   EXPECT_EQ(result_.keysLeft, 0u);
 }
 
-// Without a printer the copy cannot write to PRN: the screen says so, from the row where the
-// copy's output would go, until a key is pressed; then the viewer's screen comes back as it was.
-TEST_F(ViewerTest, PrintingWithoutAPrinterSaysSoUntilAKey) {
+// Without a printer, or with a spooler that fails, the copy cannot write to PRN: the screen says
+// so, from the row where the copy's output would go, until a key is pressed; then the viewer's
+// screen comes back as it was.
+TEST_F(ViewerTest, PrintingThatFailsSaysSoUntilAKey) {
   struct Case {
     const char* name;
     const char* prn;   // DOS_PRN, nullptr for unset
+    const char* lp;    // the body of an lp script on the PATH, nullptr for none
     const char* says;  // row 4 on
   };
   const Case cases[] = {
-      {"no DOS_PRN, no lp", nullptr,
+      {"no DOS_PRN, no lp", nullptr, nullptr,
        "There is no printer: DOS_PRN is not set and no lp command is on the PATH."},
-      {"DOS_PRN in a missing directory", "/nonexistent-dir/printer.txt",
+      {"DOS_PRN in a missing directory", "/nonexistent-dir/printer.txt", nullptr,
        "The file that DOS_PRN names cannot be written:\n/nonexistent-dir/printer.txt"},
+      // Each reads the whole file first, so that only its ending decides.
+      {"lp that fails", nullptr, "while read -r line; do :; done\nexit 3\n",
+       "The lp command failed with exit status 3."},
+      {"lp killed", nullptr, "while read -r line; do :; done\nkill -9 $$\n",
+       "The lp command was stopped by a signal."},
   };
   const char* oldPath = getenv("PATH");
   const std::string path = oldPath != nullptr ? oldPath : "";
@@ -147,7 +157,13 @@ TEST_F(ViewerTest, PrintingWithoutAPrinterSaysSoUntilAKey) {
     SetDrives("C=" + dir_);
     SetRecordCommandsOnly(false);
     UseFile(NumberedLines(60, 100));
-    setenv("PATH", dir_.c_str(), 1);  // no spooler to be found
+    const std::string lp = dir_ + "/lp";
+    unlink(lp.c_str());
+    if (c.lp != nullptr) {
+      WriteFile("lp", std::string("#!/bin/sh\n") + c.lp);
+      ASSERT_EQ(chmod(lp.c_str(), 0755), 0);
+    }
+    setenv("PATH", dir_.c_str(), 1);  // only the spooler of the case to be found
     if (c.prn != nullptr) {
       setenv("DOS_PRN", c.prn, 1);
     } else {
