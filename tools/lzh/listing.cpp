@@ -17,10 +17,17 @@ lzh::FileSize SaturatingAdd(lzh::FileSize a, lzh::FileSize b) {
   return a + b < a ? ~lzh::FileSize{0} : a + b;
 }
 
+// A size right-aligned in its 10 columns; one of 10 digits or more is set off by a space, so
+// that it does not run into the column before it (the rest of the line moves right).
+void AppendSize(std::string& out, lzh::FileSize size) {
+  if (size >= 1000000000u) out += ' ';
+  AppendNumber(out, size, 10);
+}
+
 // Sizes, ratio, date, time, attributes, method and CRC: columns 14 to 74.
 void AppendStatistics(std::string& out, const lzh::Entry& entry) {
-  AppendNumber(out, entry.originalSize, 10);
-  AppendNumber(out, entry.packedSize, 10);
+  AppendSize(out, entry.originalSize);
+  AppendSize(out, entry.packedSize);
   out += ' ';
   AppendRatio(out, entry.packedSize, entry.originalSize);
   out += ' ';
@@ -139,8 +146,8 @@ std::string ListClosing(const ListTotals& totals, uint32_t archiveDosDateTime) {
   out += "   ";
   AppendNumber(out, totals.count, 3);
   out += totals.count == 1 ? " file   " : " files  ";
-  AppendNumber(out, totals.originalSize, 10);
-  AppendNumber(out, totals.packedSize, 10);
+  AppendSize(out, totals.originalSize);
+  AppendSize(out, totals.packedSize);
   out += ' ';
   AppendRatio(out, totals.packedSize, totals.originalSize);
   out += ' ';

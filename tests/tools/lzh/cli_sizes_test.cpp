@@ -48,9 +48,9 @@ TEST(LargeArchive, AMemberOver4GBIsListedAndTheOneBehindItExtracts) {
   const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
   ToolRun run = RunLzh({"l", "BIG.LZH"}, dir / "work", env);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("BIG.DAT     42949672974294967297 100.0%"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("BIG.DAT      4294967297 4294967297 100.0%"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("SMALL.TXT"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("2 files  42949673194294967319"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 files   4294967319 4294967319"), std::string::npos) << run.out;
 
   run = RunLzh({"x", "BIG.LZH", "SMALL.TXT"}, dir / "work", env);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -85,8 +85,11 @@ TEST(Listing, StatisticsColumns) {
        "         3         2  66.7% 99-06-15  9:30:00 a--o -lh5- 00AB"},
       {1, 5, DosTime(2024, 2, 29, 12, 0, 0), 0x20, true,
        "         1         5 500.0% 24-02-29 12:00:00 a--w -lh5- 00AB"},
+      // Sizes of ten digits are set off from what stands before them.
       {4000000000u, 4000000000u, 0, 0x20, true,
-       "40000000004000000000 100.0% 80-00-00  0:00:00 a--w -lh5- 00AB"},
+       " 4000000000 4000000000 100.0% 80-00-00  0:00:00 a--w -lh5- 00AB"},
+      {999999999u, 1000000000u, 0, 0x20, true,
+       " 999999999 1000000000 100.0% 80-00-00  0:00:00 a--w -lh5- 00AB"},
   };
   for (const Case& c : cases) {
     lzh::Entry entry = MakeEntry("A.DAT", c.original, c.packed, "-lh5-", 0x00AB, c.dosDateTime);
@@ -130,6 +133,12 @@ TEST(Listing, ClosingLineAndTotals) {
   EXPECT_EQ(text,
             "--------------  --------  -------- ------ -------- --------\r\n"
             "     2 files      348288    324230  93.1%  2-09-22  1:18:24\r\n");
+  // Totals of ten digits stay apart, as the entries' sizes do.
+  ListTotals large;
+  large.Add(MakeEntry("A", 3000000000u, 2000000000u, "-lh5-", 0, 0));
+  large.Add(MakeEntry("B", 3000000000u, 2000000000u, "-lh5-", 0, 0));
+  EXPECT_EQ(ListClosing(large, DosTime(2002, 9, 22, 1, 18, 25)).substr(61),
+            "     2 files   6000000000 4000000000  66.7%  2-09-22  1:18:24\r\n");
 }
 
 TEST(Listing, OneFileIsSingularAndTheColumnsStay) {
