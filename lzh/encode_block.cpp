@@ -15,7 +15,7 @@ void BitWriter::Drain() {
 }
 
 void BitWriter::Finish() {
-  if (written_ || used_ || bits_) Put(0, 7);  // an empty input stays an empty stream
+  if (written_ || used_ || bits_) Put(0, 1);  // an empty input stays an empty stream
   if (bits_ >= 8) {
     bits_ -= 8;
     buffer_[used_++] = static_cast<uint8_t>(acc_ >> bits_);

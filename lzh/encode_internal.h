@@ -43,9 +43,9 @@ class BitWriter {
     run.Put(value, count);
     run.Commit();
   }
-  // Seven zero bits after the last code, then zero bits to the end of the byte, and everything
-  // out. The spare bits are the LHA family's habit, and decoders that look ahead of the last
-  // code rely on them: jlha drops the final symbols of a stream that ends on a byte's last bit.
+  // A zero bit after the last code, then zero bits to the end of the byte, and everything out.
+  // jlha stops decoding once it has read the stream's last bit, so a block whose last codes
+  // are zero bits long (a single-code table) loses them when its last real code ends a byte.
   void Finish();
   bool failed() const { return failed_; }
   uint64_t bytesWritten() const { return written_ + used_; }  // after Finish

@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArchiveCase{1, Method::kLh6}, ArchiveCase{2, Method::kLh7}),
     [](const auto& param) { return Name(param.param); });
 
-// Runs of one byte value code to a few symbols, and for some lengths the stream's last code
-// ends on the last bit of a byte. A reader that looks ahead of the last code then needs the
-// spare bits the LHA family writes after it: without them jlha loses the final symbols of
-// 299 spaces (257 bytes come back) and of 1,000 zeros (769) and still says "Tested".
+// Runs of one byte value code to a few symbols, the last of them zero bits long, and for some
+// lengths the last code with bits ends on the last bit of a byte. jlha stops at the stream's
+// last bit, so without a spare bit after the last code it loses the final symbols of 299
+// spaces (257 bytes come back) and of 1,000 zeros (769) and still says "Tested".
 TEST(RunsOfOneByte, ExtractedWholeByBothPeers) {
   if (!HaveTool("lhasa") || !HaveTool("jlha")) GTEST_SKIP() << "lhasa or jlha not installed";
   struct Run {
