@@ -7,6 +7,7 @@
 #include "tools/lzh/host_files.h"
 #include "tools/lzh/report.h"
 #include "tools/lzh/text.h"
+#include "tools/lzh/write_behind.h"
 
 namespace lzhtool {
 namespace {
@@ -171,5 +172,8 @@ bool SameFile(std::string_view a, std::string_view b) {
 bool LinkOnPath(std::string_view) {
   return false;
 }
+
+// No threads (ZP_LZH_NO_THREADS): nothing is ever handed over, so there is nothing to wait for.
+WriteBehind::~WriteBehind() {}
 
 }  // namespace lzhtool

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -147,28 +148,54 @@ bool& UnnamedFilesWork() {
 
 }  // namespace
 
-bool OpenNew(std::string_view path, File& file, std::string& host) {
+bool PlanNew(std::string_view path, std::string& host) {
   if (!UnnamedFilesWork()) return Failure(kPathAccessError);
   DosPath target;
   if (!Resolve(path, target)) return false;
-  int slot = 0;
-  while (slot < kHandles && handles[slot] >= 0) ++slot;
-  if (slot == kHandles) return Failure(kTooManyFiles);
   // Whatever stands under the name, a link included, is for the caller's way of replacing it.
   struct stat st {};
   if (!target.absent && (lstat(target.host.c_str(), &st) == 0 || errno != ENOENT)) {
     return Failure(kPathAccessError);
   }
-  const size_t cut = target.host.rfind('/');
-  const std::string dir = cut == 0 ? "/" : target.host.substr(0, cut);
+  host = std::move(target.host);
+  return true;
+}
+
+int CreateUnnamed(const std::string& host, unsigned mode) {
+  const size_t cut = host.rfind('/');
+  const std::string dir = cut == 0 ? "/" : host.substr(0, cut);
   // O_TMPFILE makes a regular file in dir that no name leads to, which goes when it is closed.
-  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode(path));
+  return open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+int LinkUnnamed(int fd, const std::string& host) {
+  // linkat never replaces a name: one that appeared meanwhile makes it fail. The bare descriptor
+  // is linked where that is allowed (CAP_DAC_READ_SEARCH), which spares the walk through /proc;
+  // refused once (ENOENT, or EPERM), it is not tried again.
+  static std::atomic<bool> bare{true};
+  if (bare.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    bare.store(false, std::memory_order_relaxed);
+  }
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+bool OpenNew(std::string_view path, File& file, std::string& host) {
+  std::string planned;
+  if (!PlanNew(path, planned)) return false;
+  int slot = 0;
+  while (slot < kHandles && handles[slot] >= 0) ++slot;
+  if (slot == kHandles) return Failure(kTooManyFiles);
+  const int fd = CreateUnnamed(planned, CreationMode(path));
   if (fd < 0) {
     const int err = errno;
     if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) UnnamedFilesWork() = false;
-    return ErrnoFailure(err, Use::kCreate, target.host);
+    return ErrnoFailure(err, Use::kCreate, planned);
   }
-  host = std::move(target.host);
+  host = std::move(planned);
   handles[slot] = fd;
   pendingSeek[slot] = -1;
   regularFile[slot] = true;
@@ -179,25 +206,17 @@ bool OpenNew(std::string_view path, File& file, std::string& host) {
 bool NameNew(File file, const std::string& host) {
   const int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);
-  // linkat never replaces a name: one that appeared meanwhile makes it fail. The bare descriptor
-  // is linked where that is allowed (CAP_DAC_READ_SEARCH), which spares the walk through /proc;
-  // refused once (ENOENT, or EPERM), it is not tried again.
-  static bool bare = true;
-  if (bare) {
-    if (linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) {
-      NoteCreated(host);
-      return true;
-    }
-    if (errno != ENOENT && errno != EPERM) return ErrnoFailure(errno, Use::kCreate, host);
-    bare = false;
-  }
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return ErrnoFailure(errno, Use::kCreate, host);
-  }
+  if (const int err = LinkUnnamed(fd, host)) return ErrnoFailure(err, Use::kCreate, host);
   NoteCreated(host);
   return true;
+}
+
+int16_t WriteFailureCode(ssize_t n, int err) {
+  // Fewer bytes stored than asked is a full disk, whatever the host calls it.
+  if (n == 0) return kDiskFull;
+  const int16_t code = CodeForErrno(err, Use::kReadWrite);
+  const bool kept = code == kDeviceIoError || code == kDiskFull || code == kPermissionDenied;
+  return kept ? code : static_cast<int16_t>(kPathAccessError);
 }
 
 }  // namespace host
@@ -232,13 +251,7 @@ bool Write(File file, const void* buffer, uint16_t count) {
   while (done < count) {
     ssize_t n = write(fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    // Fewer bytes stored than asked is a full disk, whatever the host calls it.
-    if (n == 0) return Failure(kDiskFull);
-    if (n < 0) {
-      int16_t code = host::CodeForErrno(errno, Use::kReadWrite);
-      bool kept = code == kDeviceIoError || code == kDiskFull || code == kPermissionDenied;
-      return Failure(kept ? code : static_cast<int16_t>(kPathAccessError));
-    }
+    if (n <= 0) return Failure(host::WriteFailureCode(n, errno));
     done = static_cast<uint16_t>(done + n);
   }
   return true;

@@ -103,6 +103,17 @@ bool OpenNew(std::string_view path, File& file, std::string& host);
 // Gives the file that OpenNew opened its name; fails, the file staying unnamed, when the name
 // was taken meanwhile.
 bool NameNew(File file, const std::string& host);
+// What OpenNew checks before it makes the file: true, with host set to the host path, when the
+// name is free and the host has unnamed files as far as is known; otherwise false with the
+// error set, as OpenNew.
+bool PlanNew(std::string_view path, std::string& host);
+// The parts of OpenNew and NameNew that touch the file system only (no handle, no name cache,
+// no error code), for other threads: a descriptor of a new unnamed file in the directory of
+// host, or -1 with errno set; and naming it host, 0 or the errno of the failure.
+int CreateUnnamed(const std::string& host, unsigned mode);
+int LinkUnnamed(int fd, const std::string& host);
+// The error code of a write that stored n bytes (0 or -1 with errno err) of what it was given.
+int16_t WriteFailureCode(ssize_t n, int err);
 // Opens host for writing from scratch without following a symbolic link at the name; -1 with
 // errno set on failure.
 int OpenReplacing(const std::string& host, unsigned mode);

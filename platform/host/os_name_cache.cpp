@@ -63,6 +63,8 @@ struct Listing {
   }
 };
 
+bool trusted = false;
+
 // Keyed by the host path of the directory as Resolve builds it.
 std::unordered_map<std::string, Listing>& Listings() {
   static std::unordered_map<std::string, Listing> listings;
@@ -93,6 +95,7 @@ bool Split(const std::string& host, std::string& dir, std::string_view& name) {
 // After a change of this process in dir: the change is in the listing, so the directory's new
 // state is the one the listing describes.
 void Restamp(const std::string& dir, Listing& listing) {
+  if (trusted) return;
   if (!StampOf(dir, listing.stamp)) Listings().erase(dir);
 }
 
@@ -102,6 +105,10 @@ Listing* Current(const std::string& dir, bool known, bool& exists) {
   std::unordered_map<std::string, Listing>& listings = Listings();
   auto at = listings.find(dir);
   if (known && at == listings.end()) return nullptr;
+  if (trusted && at != listings.end()) {
+    exists = true;
+    return &at->second;
+  }
   Stamp now;
   exists = StampOf(dir, now);
   if (!exists) {
@@ -182,6 +189,14 @@ void NoteRemoved(const std::string& host) {
 
 void ForgetDirectories() {
   Listings().clear();
+}
+
+void TrustOwnChanges() {
+  trusted = true;
+}
+
+void ForgetDirectory(const std::string& dir) {
+  Listings().erase(dir);
 }
 
 }  // namespace platform::host

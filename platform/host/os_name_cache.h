@@ -33,5 +33,13 @@ void NoteRemoved(const std::string& host);
 // Forgets every directory read so far; called after a child program ran, which may have
 // changed any of them.
 void ForgetDirectories();
+// From now on a directory read before is taken as this process left it, without a look at its
+// times before each lookup and after each change: for a program that fills directories no one
+// else writes to meanwhile, where those looks are most of the cost of a small file. A name that
+// someone else made meanwhile still makes a new file fail to take it (creation never replaces),
+// and ForgetDirectory sends the next lookup back to the directory.
+void TrustOwnChanges();
+// Forgets what was read of the one directory.
+void ForgetDirectory(const std::string& dir);
 
 }  // namespace platform::host

@@ -14,6 +14,7 @@
 #include "tools/lzh/placement.h"
 #include "tools/lzh/report.h"
 #include "tools/lzh/text.h"
+#include "tools/lzh/write_behind.h"
 
 namespace lzhtool {
 namespace {
@@ -49,6 +50,19 @@ class OutputSink final : public lzh::ByteSink {
   }
 };
 
+// A small file's whole contents, decoded to be handed over to the writers.
+class MemorySink final : public lzh::ByteSink {
+ public:
+  explicit MemorySink(std::vector<uint8_t>& out) : out_(out) {}
+  bool Write(const uint8_t* data, uint32_t count) override {
+    out_.insert(out_.end(), data, data + count);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+};
+
 class Extractor {
  public:
   Extractor(const CommandLine& line, FileSource& source)
@@ -63,20 +77,32 @@ class Extractor {
   // A damaged header ends the walk: t counts it among the errors.
   void CountHeaderFault() { ++failed_; }
   void Summarise(Outcome& outcome) const;
+  // Reports every file handed over to the writers, once it is finished; the archive must still
+  // be open, since a file that could not be made that way is extracted again from it.
+  void Drain() { Settle(true); }
   Outcome outcome;
 
  private:
   bool Decode(const lzh::Entry& entry, lzh::ByteSink& sink);
   void Test(const lzh::Entry& entry);
   void Extract(const lzh::Entry& entry);
+  bool ExtractBehind(const lzh::Entry& entry, const std::string& target);
+  void ExtractHere(const lzh::Entry& entry, std::string target);
+  void Extracted(const lzh::Entry& entry, const std::string& target);
+  // Reports the files the writers have finished, in the order they were handed over: all of
+  // them (waiting for each) before anything else is said or written the ordinary way.
+  void Settle(bool all);
+  void Report(WriteBehind::Done& done);
   bool MakeDirectories(std::string_view dosPath, bool includingLast);
   bool ChooseTarget(std::string& target);
   void NoteRootPrefix(std::string_view prefix, std::string_view path);
   void Skip(std::string_view shown, std::string_view why) {
+    Settle(true);
     if (line_.switches.s == 0) Complain(shown, why);
     outcome.Raise(kSkipped);
   }
   void Fail(std::string_view shown, std::string_view why) {
+    Settle(true);
     Complain(shown, why);
     outcome.Raise(kSkipped);
   }
@@ -90,6 +116,9 @@ class Extractor {
   uint32_t failed_ = 0;
   std::vector<std::string> checkedDirectories_;
   std::vector<std::string> strippedPrefixes_;
+  WriteBehind behind_;
+  bool settling_ = false;
+  bool smallFileSeen_ = false;
 };
 
 // Said once for each kind of prefix, as tar does, not for every entry that has it.
@@ -99,6 +128,7 @@ void Extractor::NoteRootPrefix(std::string_view prefix, std::string_view path) {
     if (known == prefix) return;
   }
   strippedPrefixes_.emplace_back(prefix);
+  Settle(true);
   std::string shown(prefix);
   shown += path;
   Complain(shown, "leading \"" + strippedPrefixes_.back() +
@@ -229,6 +259,63 @@ bool Extractor::ChooseTarget(std::string& target) {
 void Extractor::Extract(const lzh::Entry& entry) {
   std::string target = withPaths_ ? DosForm(entry.path) : std::string(BaseName(entry.path));
   if (withPaths_ && !MakeDirectories(target, false)) return;
+  if (ExtractBehind(entry, target)) return;
+  Settle(true);
+  ExtractHere(entry, std::move(target));
+}
+
+// A small file to a new name: decoded here, made by the writers. The writers start with the
+// second such file, so that extracting a single one costs no threads.
+bool Extractor::ExtractBehind(const lzh::Entry& entry, const std::string& target) {
+  if (!WriteBehind::kAvailable || entry.originalSize > WriteBehind::kLargestFile) return false;
+  if (!behind_.Started()) {
+    if (!smallFileSeen_) {
+      smallFileSeen_ = true;
+      return false;
+    }
+    if (!behind_.Start()) return false;
+  }
+  std::string host;
+  if (!behind_.Plan(target, host)) return false;
+  std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(entry.originalSize));
+  MemorySink sink(data);
+  MacBinaryFilter macData(sink, entry);
+  if (Decode(entry, MayBeMacBinary(entry) ? static_cast<lzh::ByteSink&>(macData) : sink)) {
+    behind_.Hand(std::move(host), std::move(data), entry, target);
+    Settle(false);
+  }
+  return true;
+}
+
+void Extractor::Settle(bool all) {
+  if (!behind_.Started() || settling_) return;
+  settling_ = true;
+  WriteBehind::Done done;
+  while (behind_.Next(done, all || behind_.Full())) Report(done);
+  settling_ = false;
+}
+
+void Extractor::Report(WriteBehind::Done& done) {
+  using Result = WriteBehind::Result;
+  if (done.result == Result::kNotMade) {
+    // Made the ordinary way once nothing else is being written.
+    behind_.Quiesce();
+    return ExtractHere(done.entry, std::move(done.target));
+  }
+  if (done.metadataError != 0) {
+    platform::SetError(done.metadataError);
+    Complain(done.target, "cannot set the file's time or mode: " + LastErrorText());
+  }
+  if (done.result != Result::kNamed) {
+    platform::SetError(done.error);
+    const char* what = done.result == Result::kWriteFailed ? "cannot write: " : "cannot create: ";
+    return Fail(done.target, what + LastErrorText());
+  }
+  Extracted(done.entry, done.target);
+}
+
+void Extractor::ExtractHere(const lzh::Entry& entry, std::string target) {
   // A new name is given to its file only once the contents are complete and checked; one that
   // exists is replaced then, by way of a temporary file (left empty when not used). Where the
   // host has no files without a name, a new name goes by way of a temporary file too.
@@ -271,6 +358,10 @@ void Extractor::Extract(const lzh::Entry& entry) {
     if (!unnamed) DiscardTemporary(temp);
     return;
   }
+  Extracted(entry, target);
+}
+
+void Extractor::Extracted(const lzh::Entry& entry, const std::string& target) {
   if (line_.switches.a == 1 && HasDosAttributes(entry) && !ApplyDosAttributes(target, entry)) {
     Complain(target, "cannot set the file's attributes: " + LastErrorText());
   }
@@ -348,6 +439,7 @@ int RunExtract(const CommandLine& line) {
       break;
     }
   }
+  extractor.Drain();
   platform::Close(file);
   FinishDirectories();
   if (status != lzh::HeaderStatus::kEnd) {

@@ -48,23 +48,26 @@ uint32_t UnixTimeOf(time_t when) {
 constexpr mode_t kFileModeBits = 0777;
 constexpr mode_t kDirectoryModeBits = 01777;
 
-// Time and mode of an extracted file or directory through its descriptor. An entry's Unix time
-// of 0 means none was recorded, as lhasa reads it.
 bool MetadataFailure() {
   return platform::host::ErrnoFailure(errno, platform::host::Use::kReadWrite);
 }
 
-bool ApplyMetadata(int fd, const lzh::Entry& entry, mode_t modeBits) {
+FileStamp StampOf(const lzh::Entry& entry, mode_t modeBits) {
+  FileStamp stamp;
   if (entry.hasUnixTime ? entry.unixTime != 0 : entry.dosDateTime != 0) {
-    timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
-    times[1].tv_sec = entry.hasUnixTime ? static_cast<time_t>(entry.unixTime)
-                                        : platform::host::TimeOfDos(entry.dosDateTime);
-    if (times[1].tv_sec == static_cast<time_t>(-1))
-      return platform::host::Failure(platform::kDeviceIoError);
-    if (futimens(fd, times) != 0) return MetadataFailure();
+    stamp.setTime = true;
+    stamp.time = entry.hasUnixTime ? static_cast<time_t>(entry.unixTime)
+                                   : platform::host::TimeOfDos(entry.dosDateTime);
   }
-  if (entry.unixMode != 0 && fchmod(fd, entry.unixMode & modeBits) != 0) return MetadataFailure();
-  return true;
+  stamp.mode = static_cast<uint16_t>(entry.unixMode & modeBits);
+  stamp.setMode = entry.unixMode != 0;
+  return stamp;
+}
+
+bool ApplyMetadata(int fd, const lzh::Entry& entry, mode_t modeBits) {
+  const int err = ApplyStamp(fd, StampOf(entry, modeBits));
+  if (err < 0) return platform::host::Failure(platform::kDeviceIoError);
+  return err == 0 || platform::host::ErrnoFailure(err, platform::host::Use::kReadWrite);
 }
 
 bool HostPath(std::string_view dosPath, std::string& host) {
@@ -262,6 +265,20 @@ bool RemoveSource(const SourceFile& source) {
   if (!HostPath(source.path, host) || rmdir(host.c_str()) != 0) return false;
   platform::host::NoteRemoved(host);
   return true;
+}
+
+FileStamp FileStampOf(const lzh::Entry& entry) {
+  return StampOf(entry, kFileModeBits);
+}
+
+int ApplyStamp(int fd, const FileStamp& stamp) {
+  if (stamp.setTime) {
+    if (stamp.time == static_cast<time_t>(-1)) return -1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {stamp.time, 0}};
+    if (futimens(fd, times) != 0) return errno;
+  }
+  if (stamp.setMode && fchmod(fd, stamp.mode) != 0) return errno;
+  return 0;
 }
 
 uint32_t EntryLocalTime(const lzh::Entry& entry) {

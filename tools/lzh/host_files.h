@@ -63,6 +63,18 @@ uint32_t EntryLocalTime(const lzh::Entry& entry);
 // mode, that mode without the set-user-ID, set-group-ID and sticky bits.
 bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry);
 
+// Host only, for a file written on another thread: what ApplyFileMetadata gives the file, worked
+// out on the calling thread (which reads the time zone), and applying it, which touches the file
+// alone: 0, the errno of the failure, or -1 for a time the host cannot have.
+struct FileStamp {
+  bool setTime = false;
+  bool setMode = false;
+  int64_t time = 0;
+  uint16_t mode = 0;
+};
+FileStamp FileStampOf(const lzh::Entry& entry);
+int ApplyStamp(int fd, const FileStamp& stamp);
+
 // Sets the read-only, hidden and system attributes of the entry on the extracted file (/a1). The
 // host has only read-only, as a file without write permission, and leaves a Unix mode that the
 // entry carries as it is.

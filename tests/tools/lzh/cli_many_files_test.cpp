@@ -1,0 +1,110 @@
+// x of many small files, which are written while the next ones are decoded: every file is
+// complete under its name or reported, and what is said comes out in the order of the archive,
+// failures among the files included.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_harness.h"
+
+namespace lzhtest {
+namespace {
+namespace fs = std::filesystem;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string Name(int i) {
+  std::string digits = std::to_string(i);
+  return "F" + std::string(3 - digits.size(), '0') + digits + ".TXT";
+}
+
+// Runs lzh with its standard output and error in one stream, so that their order shows, and
+// with a file size limit that a write past it fails (EFBIG, "disk full") instead of ending the
+// program.
+ToolRun LzhLimited(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& drive,
+                   long limit) {
+  std::vector<std::string> all{
+      "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$0\" \"$@\" 2>&1",
+      Lzh()};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram("sh", all, cwd, {"DOS_DRIVES=C=" + drive.string()});
+}
+
+TEST(ManySmallFiles, AFailedWriteIsReportedForItsFileInArchiveOrderAndLeavesNothing) {
+  if (system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit here";
+  ScratchDir dir;
+  fs::create_directories(dir / "work");
+  // Under a limit of 8 KB: every 41st file is 9 KB and fails while the files around it are
+  // being written; entry 150 fails its CRC; entry 200 is too large to be handed over and fails
+  // as it is decoded.
+  std::vector<RawMember> members;
+  std::string expected;
+  Files extracted;
+  for (int i = 0; i < 300; ++i) {
+    RawMember member{"D\\" + Name(i), TextData(i % 41 == 7 ? 9000 : 50 + (i * 37) % 700, i)};
+    const std::string shown = "D\\" + Name(i);
+    if (i == 200) member.data = TextData(40000, 1);
+    if (i == 150) member.crc = Crc16(member.data) ^ 1;
+    if (i == 200) {
+      expected += "lzh: D/" + Name(i) + ": cannot write: disk full (61)\n";
+    } else if (i == 150) {
+      expected += "lzh: D/" + Name(i) + ": CRC error\n";
+    } else if (i % 41 == 7) {
+      expected += "lzh: " + shown + ": cannot write: disk full (61)\n";
+    } else {
+      expected += "Extracted " + shown + "\r\n";
+      extracted.emplace_back("D/" + Name(i), member.data);
+    }
+    members.push_back(member);
+  }
+  WriteFile(dir / "MANY.LZH", Archive(members));
+  std::sort(extracted.begin(), extracted.end());
+
+  const ToolRun run = LzhLimited({"x", "C:\\MANY.LZH"}, dir / "work", dir.path(), 8192);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, expected);
+  // No part of a failed file under any name, no temporary left.
+  EXPECT_EQ(TreeContents(dir / "work"), extracted);
+}
+
+// Later entries of a name that an earlier one, still being written, has taken follow /m as
+// they do when the earlier file is complete.
+TEST(ManySmallFiles, ALaterEntryOfANameJustHandedOverFollowsSwitchM) {
+  struct Case {
+    const char* m;
+    const char* kept;     // the contents under F001.TXT: "first" or "second"
+    bool numbered;        // the second went to F001.000
+    const char* skipped;  // stderr
+  };
+  const Case cases[] = {
+      {"/m0", "first", false, "lzh: F001.TXT: exists already, skipped (/m1 overwrites)\n"},
+      {"/m1", "second", false, ""},
+      {"/m2", "first", true, ""},
+  };
+  std::vector<RawMember> members;
+  for (int i = 0; i < 200; ++i) members.push_back({Name(i), TextData(100, i)});
+  members[1].data = "first";
+  members.push_back({Name(1), "second"});
+  for (int i = 200; i < 260; ++i) members.push_back({Name(i), TextData(100, i)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m);
+    ScratchDir dir;
+    fs::create_directories(dir / "work");
+    WriteFile(dir / "DUP.LZH", Archive(members));
+    const ToolRun run = RunLzh({"e", c.m, "/n2", "C:\\DUP.LZH"}, dir / "work",
+                               {"DOS_DRIVES=C=" + dir.path().string()});
+    EXPECT_EQ(run.err, c.skipped);
+    EXPECT_EQ(run.status, c.skipped[0] != 0 ? 1 : 0);
+    const Files files = TreeContents(dir / "work");
+    EXPECT_EQ(files.size(), c.numbered ? 261u : 260u);
+    EXPECT_EQ(ReadFile(dir / "work" / Name(1)), c.kept);
+    if (c.numbered) {
+      EXPECT_EQ(ReadFile(dir / "work/F001.000"), "second");
+    }
+    EXPECT_EQ(ReadFile(dir / "work" / Name(259)), members.back().data);
+  }
+}
+
+}  // namespace
+}  // namespace lzhtest
