@@ -52,13 +52,15 @@ void OnResize(int) {
 // A child program run to completion (the archiver, COPY) gets the terminal with output
 // processing back but echo still off (no key typed meanwhile lands on the screen; the child's
 // standard input is not the terminal), and may write on the screen: afterwards the screen is
-// repainted as it was. When the child's output comes through the platform (outputForwarded), a
-// child that wrote nothing leaves the screen untouched and needs no repaint.
+// repainted as it was. When the child's output comes through the platform (outputForwarded),
+// the terminal is lent only once the child writes something: a child that writes nothing (the
+// archiver, once per installed file) costs no change of modes and no repaint.
 bool childWrote = false;
 
 void ShowChildOutput(std::string_view bytes) {
   if (!childWrote) {
     childWrote = true;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &childModes);
     SendToTerminal("\x1b[0m\x1b[?7h");
   }
   SendToTerminal(std::string(bytes));
@@ -74,10 +76,9 @@ void LendTerminal(bool starting) {
     Present();
     childWrote = false;
     if (!Hooks().outputForwarded) ShowChildOutput({});
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &childModes);
   } else {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
     if (!childWrote) return;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
     SendToTerminal("\x1b[?7l");
     repaintNeeded = 1;
     Present();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/os_hooks.h"
+#include "platform/host/os_internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -46,12 +47,24 @@ void RunNoisyChild() {
   if (lend) lend(false);
 }
 
+// Two children run as RunCommand runs the archiver, their output through the platform: one
+// that writes nothing but records the terminal's modes as it finds them, then one that writes
+// on the screen.
+void RunPipedChildren(const std::string& modesFile) {
+  const std::string sh = "/bin/sh";
+  platform::host::SpawnAndWait(sh, {sh, "-c", "stty -a < /dev/tty > '" + modesFile + "'"}, {});
+  platform::host::SpawnAndWait(sh, {sh, "-c", "printf 'junk from the child\\nmore junk\\n'"}, {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool child = false;
+  std::string modesFile;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--child") == 0) child = true;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--piped-children") == 0) modesFile = argv[i + 1];
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--pidfile") == 0) {
       std::string temp = std::string(argv[i + 1]) + ".tmp";
@@ -75,6 +88,11 @@ int main(int argc, char** argv) {
     platform::Present();  // the screen is up before the child writes on it
     RunNoisyChild();
     Put(7, 20, "after the child", 0x1F);
+  }
+  if (!modesFile.empty()) {
+    platform::Present();
+    RunPipedChildren(modesFile);
+    Put(7, 20, "after the children", 0x1F);
   }
   int row = 12, col = 1;
   for (;;) {

@@ -2,7 +2,7 @@
 # The terminal platform in a real terminal: tmux runs the probe program in a shell, sends keys
 # and reads the pane back. Each case has a tmux server (socket) of its own.
 #   term_tmux_test.sh PROBE CASE
-#   CASE: draw | small | redirected | sigterm | sighup | hangup | child
+#   CASE: draw | small | redirected | sigterm | sighup | hangup | child | piped-child
 set -u
 probe=$1
 case=$2
@@ -142,6 +142,21 @@ case $case in
     [ "$(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')" = "1 40 4" ] || fail "cursor not back"
     T send-keys a
     wait_for "1E61"
+    T send-keys Escape
+    wait_for "done-0"
+    expect_restored
+    ;;
+  piped-child)
+    # Children whose output comes through the platform, as the installer runs the archiver:
+    # one that writes nothing finds the terminal as the program keeps it (no output
+    # processing: it was not lent for nothing), one that writes is shown and then painted over.
+    start_shell 80 25
+    T send-keys "'$probe' --piped-children '$work/modes' --pidfile '$work/pid'; echo done-\$?" Enter
+    wait_for "after the children"
+    grep -qw -- "-opost" "$work/modes" || fail "the terminal was lent to a child that wrote nothing: $(cat "$work/modes")"
+    screen=$(T capture-pane -p)
+    grep -qF "junk" <<<"$screen" && fail "the child's output is still on the screen"
+    grep -qF "Hello from the probe" <<<"$screen" || fail "the screen was not repainted"
     T send-keys Escape
     wait_for "done-0"
     expect_restored
