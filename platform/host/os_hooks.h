@@ -28,6 +28,10 @@ struct OsHooks {
   // repaint only when something arrived.
   void (*childOutput)(std::string_view bytes) = nullptr;
   bool outputForwarded = false;
+  // Set by the terminal console beside childOutput: called once while a child whose output is
+  // forwarded runs, when it has run for kChildSlowMs without ending, so that the console can
+  // show a screen it held back at the child's start.
+  void (*childSlow)() = nullptr;
   // Set by the consoles: a device that fails under a built-in command (COPY to PRN without a
   // printer) is reported on the screen and waits for a key, as DOS's critical-error handler
   // does, rather than into the command's redirected output (device_error.h). Unset, the text
@@ -36,6 +40,7 @@ struct OsHooks {
 };
 
 OsHooks& Hooks();
+constexpr int kChildSlowMs = 40;
 
 // Replaces the drive map (the form of DOS_DRIVES); the current drive becomes the first one
 // listed, each drive at its root. Used at start-up and by tests.

@@ -124,15 +124,20 @@ namespace {
 
 // Passes on what the child writes until the pipe closes. A program the child leaves running may
 // hold the pipe open after the child has ended: then what is there already is passed on, and
-// the rest is not waited for.
-void ForwardOutput(int from, pid_t pid, void (*show)(std::string_view)) {
+// the rest is not waited for. A child still running after kChildSlowMs is told to slow once.
+void ForwardOutput(int from, pid_t pid, void (*show)(std::string_view), void (*slow)()) {
   char buffer[4096];
   bool ended = false;
   for (;;) {
     pollfd ready{from, POLLIN, 0};
-    int n = poll(&ready, 1, ended ? 0 : 100);
+    int n = poll(&ready, 1, ended ? 0 : slow ? kChildSlowMs : 100);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return;
+    if (n == 0 && slow) {
+      slow();
+      slow = nullptr;
+      continue;
+    }
     if (n == 0) {
       if (ended) return;
       siginfo_t info{};
@@ -176,7 +181,8 @@ bool SpawnAndWait(const std::string& program, const std::vector<std::string>& ar
   if (started) runningChild = pid;  // a break stops it before the files of the run go
   int16_t code = LastError();
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-  if (started && pipeEnds[0] >= 0) ForwardOutput(pipeEnds[0], pid, hooks.childOutput);
+  if (started && pipeEnds[0] >= 0)
+    ForwardOutput(pipeEnds[0], pid, hooks.childOutput, hooks.childSlow);
   if (pipeEnds[0] >= 0) close(pipeEnds[0]);
   if (started) {
     SetChildExit(WaitFor(pid));

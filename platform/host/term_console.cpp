@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,30 @@ void ShowChildOutput(std::string_view bytes) {
   SendToTerminal(std::string(bytes));
 }
 
+// The screen goes out before a child starts, so that what the program shows (the file being
+// unpacked) stands while the child runs; for children whose output is forwarded not more often
+// than every kChildSlowMs, though: the installer runs the archiver once per file, and a screen
+// sent to a pseudo-terminal for each costs more than many a run. A screen held back goes out
+// when the child runs longer, at the next child's start that is due, or at the next Present.
+bool heldBack = false;
+timespec lastShown{};
+
+int64_t MillisecondsSince(const timespec& then) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
+}
+
+void ShowBeforeChild() {
+  heldBack = false;
+  Present();
+  clock_gettime(CLOCK_MONOTONIC, &lastShown);
+}
+
+void ShowHeldBack() {
+  if (heldBack) ShowBeforeChild();
+}
+
 void ShowDeviceErrorAtCursor(std::string_view text) {
   ShowDeviceError(text, Term().cursorRow);
 }
@@ -73,9 +98,15 @@ void ShowDeviceErrorAtCursor(std::string_view text) {
 void LendTerminal(bool starting) {
   if (!consoleOpen) return;
   if (starting) {
-    Present();
     childWrote = false;
-    if (!Hooks().outputForwarded) ShowChildOutput({});
+    if (!Hooks().outputForwarded) {
+      ShowBeforeChild();
+      ShowChildOutput({});
+    } else if (MillisecondsSince(lastShown) < kChildSlowMs) {
+      heldBack = true;
+    } else {
+      ShowBeforeChild();
+    }
   } else {
     if (!childWrote) return;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
@@ -174,6 +205,7 @@ bool OpenConsole() {
   Term().encoder.Invalidate();
   Hooks().aroundChild = LendTerminal;
   Hooks().childOutput = ShowChildOutput;
+  Hooks().childSlow = ShowHeldBack;
   Hooks().deviceError = ShowDeviceErrorAtCursor;
   return true;
 }
@@ -186,6 +218,7 @@ void CloseConsole() {
   consoleOpen = 0;
   if (Hooks().aroundChild == LendTerminal) Hooks().aroundChild = nullptr;
   if (Hooks().childOutput == ShowChildOutput) Hooks().childOutput = nullptr;
+  if (Hooks().childSlow == ShowHeldBack) Hooks().childSlow = nullptr;
   if (Hooks().deviceError == ShowDeviceErrorAtCursor) Hooks().deviceError = nullptr;
   SendToTerminal(kRestoreModes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);

@@ -56,15 +56,30 @@ void RunPipedChildren(const std::string& modesFile) {
   platform::host::SpawnAndWait(sh, {sh, "-c", "printf 'junk from the child\\nmore junk\\n'"}, {});
 }
 
+// Many quick children, then a slow one, each after a change of the screen: the screen of the
+// slow one must show while it runs, though the quick ones came too fast for each to be shown.
+void RunQuickChildrenThenASlowOne(const std::string& doneFile) {
+  const std::string sh = "/bin/sh";
+  for (int i = 1; i <= 30; ++i) {
+    Put(9, 12, "quick child " + std::to_string(i) + "  ", 0x1F);
+    platform::host::SpawnAndWait(sh, {sh, "-c", ":"}, {});
+  }
+  Put(9, 12, "slow child running", 0x1F);
+  platform::host::SpawnAndWait(sh, {sh, "-c", "sleep 5; : > '" + doneFile + "'"}, {});
+  Put(7, 20, "after the children", 0x1F);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool child = false;
-  std::string modesFile;
+  std::string modesFile, doneFile;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--child") == 0) child = true;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--piped-children") == 0) modesFile = argv[i + 1];
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--quick-children") == 0) doneFile = argv[i + 1];
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--pidfile") == 0) {
       std::string temp = std::string(argv[i + 1]) + ".tmp";
@@ -93,6 +108,10 @@ int main(int argc, char** argv) {
     platform::Present();
     RunPipedChildren(modesFile);
     Put(7, 20, "after the children", 0x1F);
+  }
+  if (!doneFile.empty()) {
+    platform::Present();
+    RunQuickChildrenThenASlowOne(doneFile);
   }
   int row = 12, col = 1;
   for (;;) {

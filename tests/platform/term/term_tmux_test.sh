@@ -2,7 +2,8 @@
 # The terminal platform in a real terminal: tmux runs the probe program in a shell, sends keys
 # and reads the pane back. Each case has a tmux server (socket) of its own.
 #   term_tmux_test.sh PROBE CASE
-#   CASE: draw | small | redirected | sigterm | sighup | hangup | child | piped-child
+#   CASE: draw | small | redirected | sigterm | sighup | hangup | child | piped-child |
+#         quick-children
 set -u
 probe=$1
 case=$2
@@ -157,6 +158,18 @@ case $case in
     screen=$(T capture-pane -p)
     grep -qF "junk" <<<"$screen" && fail "the child's output is still on the screen"
     grep -qF "Hello from the probe" <<<"$screen" || fail "the screen was not repainted"
+    T send-keys Escape
+    wait_for "done-0"
+    expect_restored
+    ;;
+  quick-children)
+    # Children that come faster than screens are worth sending: the screen of the slow one
+    # that follows them shows while it runs, not only once it has ended.
+    start_shell 80 25
+    T send-keys "'$probe' --quick-children '$work/done' --pidfile '$work/pid'; echo done-\$?" Enter
+    wait_for "slow child running"
+    [ -e "$work/done" ] && fail "the slow child's screen came only after the child had ended"
+    wait_for "after the children"
     T send-keys Escape
     wait_for "done-0"
     expect_restored
