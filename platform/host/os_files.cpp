@@ -161,26 +161,24 @@ bool PlanNew(std::string_view path, std::string& host) {
   return true;
 }
 
-int CreateUnnamed(const std::string& host, unsigned mode) {
-  const size_t cut = host.rfind('/');
-  const std::string dir = cut == 0 ? "/" : host.substr(0, cut);
+int CreateUnnamed(int at, const char* dir, unsigned mode) {
   // O_TMPFILE makes a regular file in dir that no name leads to, which goes when it is closed.
-  return open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  return openat(at, dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
-int LinkUnnamed(int fd, const std::string& host) {
+int LinkUnnamed(int fd, int at, const char* name) {
   // linkat never replaces a name: one that appeared meanwhile makes it fail. The bare descriptor
   // is linked where that is allowed (CAP_DAC_READ_SEARCH), which spares the walk through /proc;
   // refused once (ENOENT, or EPERM), it is not tried again.
   static std::atomic<bool> bare{true};
   if (bare.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (linkat(fd, "", at, name, AT_EMPTY_PATH) == 0) return 0;
     if (errno != ENOENT && errno != EPERM) return errno;
     bare.store(false, std::memory_order_relaxed);
   }
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  return linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  return linkat(AT_FDCWD, self, at, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 bool OpenNew(std::string_view path, File& file, std::string& host) {
@@ -189,7 +187,9 @@ bool OpenNew(std::string_view path, File& file, std::string& host) {
   int slot = 0;
   while (slot < kHandles && handles[slot] >= 0) ++slot;
   if (slot == kHandles) return Failure(kTooManyFiles);
-  const int fd = CreateUnnamed(planned, CreationMode(path));
+  const size_t cut = planned.rfind('/');
+  const std::string dir = cut == 0 ? "/" : planned.substr(0, cut);
+  const int fd = CreateUnnamed(AT_FDCWD, dir.c_str(), CreationMode(path));
   if (fd < 0) {
     const int err = errno;
     if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) UnnamedFilesWork() = false;
@@ -206,7 +206,9 @@ bool OpenNew(std::string_view path, File& file, std::string& host) {
 bool NameNew(File file, const std::string& host) {
   const int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);
-  if (const int err = LinkUnnamed(fd, host)) return ErrnoFailure(err, Use::kCreate, host);
+  if (const int err = LinkUnnamed(fd, AT_FDCWD, host.c_str())) {
+    return ErrnoFailure(err, Use::kCreate, host);
+  }
   NoteCreated(host);
   return true;
 }

@@ -108,10 +108,11 @@ bool NameNew(File file, const std::string& host);
 // error set, as OpenNew.
 bool PlanNew(std::string_view path, std::string& host);
 // The parts of OpenNew and NameNew that touch the file system only (no handle, no name cache,
-// no error code), for other threads: a descriptor of a new unnamed file in the directory of
-// host, or -1 with errno set; and naming it host, 0 or the errno of the failure.
-int CreateUnnamed(const std::string& host, unsigned mode);
-int LinkUnnamed(int fd, const std::string& host);
+// no error code), for other threads: a descriptor of a new unnamed file in the directory that
+// dir (a path relative to the directory descriptor at, or AT_FDCWD) names, or -1 with errno set;
+// and naming it name (relative to at as well), 0 or the errno of the failure.
+int CreateUnnamed(int at, const char* dir, unsigned mode);
+int LinkUnnamed(int fd, int at, const char* name);
 // The error code of a write that stored n bytes (0 or -1 with errno err) of what it was given.
 int16_t WriteFailureCode(ssize_t n, int err);
 // Opens host for writing from scratch without following a symbolic link at the name; -1 with

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
@@ -32,6 +33,8 @@ constexpr size_t kMostHeld = 128;
 
 struct Job {
   std::string host;
+  int directory = -1;          // a descriptor of the directory the file goes to
+  const char* name = nullptr;  // its name in there, within host
   std::vector<uint8_t> data;
   unsigned creationMode = 0;
   FileStamp stamp;
@@ -44,7 +47,7 @@ struct Job {
 void Write(Job& job) {
   using Result = WriteBehind::Result;
   WriteBehind::Done& done = job.done;
-  const int fd = host::CreateUnnamed(job.host, job.creationMode);
+  const int fd = host::CreateUnnamed(job.directory, ".", job.creationMode);
   if (fd < 0) {
     job.err = errno;
     done.result = Result::kNotMade;
@@ -66,7 +69,7 @@ void Write(Job& job) {
     done.metadataError = err < 0 ? int16_t{platform::kDeviceIoError}
                                  : host::CodeForErrno(err, host::Use::kReadWrite);
   }
-  if (const int err = host::LinkUnnamed(fd, job.host)) {
+  if (const int err = host::LinkUnnamed(fd, job.directory, job.name)) {
     job.err = err;
     done.result = err == EEXIST ? Result::kNotMade : Result::kNameFailed;
     done.error = host::CodeForErrno(err, host::Use::kCreate, job.host);
@@ -76,7 +79,7 @@ void Write(Job& job) {
   if (close(fd) != 0 && errno != EINTR) {
     done.error = host::CodeForErrno(errno, host::Use::kReadWrite);
     done.result = Result::kWriteFailed;
-    unlink(job.host.c_str());
+    unlinkat(job.directory, job.name, 0);
   }
 }
 
@@ -92,6 +95,18 @@ struct WriteBehind::Impl {
   bool stopping = false;
   // Handed over and not yet taken back, in order; only the extractor's thread touches it.
   std::deque<std::unique_ptr<Job>> order;
+  // The directories files went to, held open for the run so that each file's calls start
+  // there instead of walking the whole path again (the extractor's thread only). A directory
+  // that cannot be opened so is left to the ordinary way.
+  std::unordered_map<std::string, int> directories;
+
+  int Directory(const std::string& dir) {
+    auto at = directories.find(dir);
+    if (at != directories.end()) return at->second;
+    const int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) directories.emplace(dir, fd);
+    return fd;
+  }
 
   void Work() {
     std::unique_lock<std::mutex> lock(mutex);
@@ -119,6 +134,7 @@ WriteBehind::~WriteBehind() {
   }
   impl_->queued.notify_all();
   for (std::thread& thread : impl_->threads) thread.join();
+  for (const auto& [dir, fd] : impl_->directories) close(fd);
   delete impl_;
 }
 
@@ -138,7 +154,9 @@ bool WriteBehind::Start() {
 }
 
 bool WriteBehind::Plan(std::string_view target, std::string& hostPath) {
-  return impl_ != nullptr && host::PlanNew(target, hostPath);
+  if (impl_ == nullptr || !host::PlanNew(target, hostPath)) return false;
+  const size_t cut = hostPath.rfind('/');
+  return impl_->Directory(cut == 0 ? "/" : hostPath.substr(0, cut)) >= 0;
 }
 
 void WriteBehind::Hand(std::string hostPath, std::vector<uint8_t> data, const lzh::Entry& entry,
@@ -147,6 +165,9 @@ void WriteBehind::Hand(std::string hostPath, std::vector<uint8_t> data, const lz
   job->creationMode = host::CreationMode(target);
   job->stamp = FileStampOf(entry);
   job->host = std::move(hostPath);
+  const size_t cut = job->host.rfind('/');
+  job->directory = impl_->Directory(cut == 0 ? "/" : job->host.substr(0, cut));
+  job->name = job->host.c_str() + cut + 1;
   job->data = std::move(data);
   job->done.target = std::move(target);
   job->done.entry = entry;
