@@ -130,20 +130,25 @@ int RunsCode(const LengthRuns& runs, uint8_t* tLen) {
   return BuildCodeLengths(tFreq, kNt, kMaxCodeLength, tLen);
 }
 
-// Bits of the code-length table as WritePtLengths sends it (or its single-code form).
-uint32_t PtTableBits(const uint8_t* tLen, int used) {
-  if (used < 2) return 2 * kTbit;
-  const int n = TrimmedCount(tLen, kNt);
-  uint32_t bits = kTbit;
+// Bits of a code-length or position table as WritePtLengths sends it (or its single-code
+// form): special is the index after which two bits tell how many of the next three are zero.
+uint32_t PtTableBits(const uint8_t* lengths, int count, int used, unsigned countBits, int special) {
+  if (used < 2) return 2 * countBits;
+  const int n = TrimmedCount(lengths, count);
+  uint32_t bits = countBits;
   for (int i = 0; i < n;) {
-    const uint32_t k = tLen[i++];
+    const uint32_t k = lengths[i++];
     bits += k <= 6 ? 3u : k - 3u;
-    if (i == 3) {  // two bits for the zeros among lengths 3 to 5, which are then not sent
+    if (i == special) {
       bits += 2;
-      while (i < n && i < 6 && tLen[i] == 0) ++i;
+      while (i < n && i < special + 3 && lengths[i] == 0) ++i;
     }
   }
   return bits;
+}
+
+uint32_t PtTableBits(const uint8_t* tLen, int used) {
+  return PtTableBits(tLen, kNt, used, kTbit, 3);
 }
 
 // The char table's code lengths: the shortest code under some limit on the longest code, the
@@ -172,6 +177,46 @@ int CharLengths(const uint32_t* cFreq, uint8_t* cLen) {
   return used;
 }
 
+// How the char table goes out: its lengths as runs, and the code of those runs.
+struct CharTable {
+  LengthRuns runs;
+  uint8_t tLen[kNt];
+  int usedT;
+  int n;          // lengths sent
+  uint32_t bits;  // the table's bits, the code-length table's and the count's included
+};
+
+// For lengths of at least two symbols. The runs of zeros are first cut greedily, then again
+// for the fewest bits under the code-length code that cut gets, as long as that pays (the
+// code changes with the cut).
+void PlanCharTable(const uint8_t* cLen, CharTable& table) {
+  table.n = TrimmedCount(cLen, kNc);
+  LengthRuns& runs = table.runs;
+  runs.count = 0;
+  RunsOf(cLen, table.n, runs);
+  table.usedT = RunsCode(runs, table.tLen);
+  uint32_t bits = RunBits(runs, table.tLen) + PtTableBits(table.tLen, table.usedT);
+  for (int round = 0; round < 2; ++round) {
+    // A run symbol the code lacks would be given a length of about this much.
+    constexpr uint32_t kAbsent = 6;
+    uint32_t c[3];
+    for (int s = 0; s < 3; ++s) {
+      c[s] = (table.tLen[s] ? table.tLen[s] : kAbsent) + kRunExtraBits[s];
+    }
+    LengthRuns trial;
+    CheapestRunsOf(cLen, table.n, c, trial);
+    uint8_t trialLen[kNt];
+    const int trialUsed = RunsCode(trial, trialLen);
+    const uint32_t trialBits = RunBits(trial, trialLen) + PtTableBits(trialLen, trialUsed);
+    if (trialBits >= bits) break;
+    runs = trial;
+    std::memcpy(table.tLen, trialLen, sizeof trialLen);
+    table.usedT = trialUsed;
+    bits = trialBits;
+  }
+  table.bits = kCbit + bits;
+}
+
 int OnlySymbol(const uint32_t* freq, int count) {
   for (int i = 0; i < count; ++i)
     if (freq[i]) return i;
@@ -186,37 +231,69 @@ BlockCoder::BlockCoder(const Shape& shape, BitWriter& out, uint32_t capacity)
       symbols_(new Symbol[std::min(std::max(capacity, 1u), kMaxBlockSymbols)]),
       capacity_(std::min(std::max(capacity, 1u), kMaxBlockSymbols)) {}
 
+namespace {
+
+// f log2 f in 1/256 bit, looked up for the counts that most symbols of a block have.
+constexpr uint32_t kFLogF = 4096;
+const uint32_t* FLogFTable() {
+  static const auto table = [] {
+    std::array<uint32_t, kFLogF> t{};
+    const uint16_t* log2 = Log2Table();
+    for (uint32_t f = 1; f < kFLogF; ++f) t[f] = f * log2[f];
+    return t;
+  }();
+  return table.data();
+}
+
+inline uint32_t FLogF(const uint32_t* table, const uint16_t* log2, uint32_t f) {
+  return f < kFLogF ? table[f] : f * Log2Fixed(log2, f);
+}
+
+}  // namespace
+
 uint32_t BlockCoder::EstimateBits(uint32_t firstGranule, uint32_t endGranule) const {
   const uint16_t* from = &prefix_[firstGranule * kBins];
   const uint16_t* to = &prefix_[endGranule * kBins];
   uint32_t symbols = std::min(endGranule * kGranule, count_) - firstGranule * kGranule;
-  uint32_t matches = 0;
-  for (int i = usedMatchFrom_; i < usedCount_; ++i)
-    matches += uint32_t{to[used_[i]]} - from[used_[i]];
 
-  // Entropy of the symbols plus what the tables cost: a few bits per used symbol and more for
-  // each run of unused ones between them.
+  // Entropy of the symbols, sum f log2(total / f) = total log2 total - sum f log2 f, plus
+  // what the tables cost, in quarter bits: a little for each used symbol and more for each
+  // run of unused ones between them. The figures are below what the tables take, which
+  // gives the cuts the entropy does not see (a Huffman code of a block of many symbols
+  // falls further short of it) their due: measured best on program text and binaries.
   const uint16_t* log2 = Log2Table();
-  uint32_t bits = 0;
-  uint32_t tableBits = 16 + 60;
-  uint32_t logTotal = Log2Fixed(log2, symbols);
+  const uint32_t* fLogF = FLogFTable();
+  uint32_t sumFLogF = 0;
+  uint32_t tableQuarters = 4 * 57;
   int last = -1;
   for (int i = 0; i < usedMatchFrom_; ++i) {
     int s = used_[i];
     uint32_t f = uint32_t{to[s]} - from[s];
     if (!f) continue;
-    bits += f * (logTotal - Log2Fixed(log2, f));
-    tableBits += s > last + 1 ? 3 + 7 : 3;
+    sumFLogF += FLogF(fLogF, log2, f);
+    tableQuarters += s > last + 1 ? 9 + 21 : 9;
     last = s;
   }
-  if (matches) {
-    uint32_t logMatches = Log2Fixed(log2, matches);
-    for (int i = usedMatchFrom_; i < usedCount_; ++i) {
-      uint32_t f = uint32_t{to[used_[i]]} - from[used_[i]];
-      if (f) bits += f * (logMatches - Log2Fixed(log2, f)) + 3 * 256;
-    }
+  uint32_t bits = symbols * Log2Fixed(log2, symbols) - sumFLogF;
+  uint32_t matches = 0;
+  sumFLogF = 0;
+  for (int i = usedMatchFrom_; i < usedCount_; ++i) {
+    uint32_t f = uint32_t{to[used_[i]]} - from[used_[i]];
+    if (!f) continue;
+    matches += f;
+    sumFLogF += FLogF(fLogF, log2, f);
+    tableQuarters += 9;
   }
-  return (bits >> 8) + tableBits;
+  if (matches) bits += matches * Log2Fixed(log2, matches) - sumFLogF;
+  return (bits >> 8) + tableQuarters / 4;
+}
+
+void BlockCoder::Counts(uint32_t firstGranule, uint32_t endGranule, uint32_t* cFreq,
+                        uint32_t* pFreq) const {
+  const uint16_t* from = &prefix_[firstGranule * kBins];
+  const uint16_t* to = &prefix_[endGranule * kBins];
+  for (int s = 0; s < kNc; ++s) cFreq[s] = uint32_t{to[s]} - from[s];
+  for (int p = 0; p < shape_.np; ++p) pFreq[p] = uint32_t{to[kNc + p]} - from[kNc + p];
 }
 
 void BlockCoder::StartGranule() {
@@ -252,32 +329,33 @@ void BlockCoder::Flush(bool last) {
     if (s == kNc) usedMatchFrom_ = usedCount_;
     if (total[s]) used_[usedCount_++] = static_cast<uint16_t>(s);
   }
-  // Cheapest cut into blocks at every other granule boundary, then each cut moved by one
-  // granule where that is cheaper still: nearly what a search of every boundary finds, at a
-  // quarter of the estimates.
-  uint32_t pairs = (granules + 1) / 2;
-  auto at = [granules](uint32_t pair) { return std::min(2 * pair, granules); };
+  // Cheapest cut into blocks at every kCutStep-th granule boundary, then each cut moved to the
+  // cheapest granule boundary near it: nearly what a search of every boundary finds, at a
+  // fraction of the estimates.
+  uint32_t units = (granules + kCutStep - 1) / kCutStep;
+  auto at = [granules](uint32_t unit) { return std::min(kCutStep * unit, granules); };
   std::array<uint32_t, kGranules + 1> best;
-  std::array<uint8_t, kGranules + 1> from;
+  std::array<uint16_t, kGranules + 1> from;
   best[0] = 0;
-  for (uint32_t i = 1; i <= pairs; ++i) {
+  for (uint32_t i = 1; i <= units; ++i) {
     best[i] = UINT32_MAX;
     for (uint32_t j = 0; j < i; ++j) {
       uint32_t cost = best[j] + EstimateBits(at(j), at(i));
-      if (cost < best[i]) best[i] = cost, from[i] = static_cast<uint8_t>(j);
+      if (cost < best[i]) best[i] = cost, from[i] = static_cast<uint16_t>(j);
     }
   }
   std::array<uint32_t, kGranules + 1> cuts;  // block ends, in granules
   int blocks = 0;
-  for (uint32_t i = pairs; i > 0; i = from[i]) cuts[blocks++] = at(i);
+  for (uint32_t i = units; i > 0; i = from[i]) cuts[blocks++] = at(i);
   std::reverse(cuts.begin(), cuts.begin() + blocks);
   for (int b = 0; b + 1 < blocks; ++b) {
     uint32_t start = b ? cuts[b - 1] : 0;
     uint32_t cut = cuts[b];
     uint32_t end = cuts[b + 1];
     uint32_t bestCost = EstimateBits(start, cut) + EstimateBits(cut, end);
-    for (uint32_t moved : {cut - 1, cut + 1}) {
-      if (moved <= start || moved >= end) continue;
+    for (uint32_t moved = cut > kCutStep ? cut - kCutStep + 1 : 1; moved < cut + kCutStep;
+         ++moved) {
+      if (moved == cut || moved <= start || moved >= end) continue;
       uint32_t cost = EstimateBits(start, moved) + EstimateBits(moved, end);
       if (cost < bestCost) bestCost = cost, cuts[b] = moved;
     }
@@ -305,12 +383,9 @@ void BlockCoder::Finish() {
 }
 
 void BlockCoder::WriteBlock(uint32_t firstGranule, uint32_t endGranule) {
-  const uint16_t* from = &prefix_[firstGranule * kBins];
-  const uint16_t* to = &prefix_[endGranule * kBins];
   uint32_t cFreq[kNc];
   uint32_t pFreq[kMaxNp];
-  for (int s = 0; s < kNc; ++s) cFreq[s] = uint32_t{to[s]} - from[s];
-  for (int p = 0; p < shape_.np; ++p) pFreq[p] = uint32_t{to[kNc + p]} - from[kNc + p];
+  Counts(firstGranule, endGranule, cFreq, pFreq);
   uint8_t cLen[kNc];
   uint8_t pLen[kMaxNp];
   uint16_t cCode[kNc];
@@ -357,30 +432,12 @@ void BlockCoder::WriteTables(const uint8_t* cLen, const uint8_t* pLen, int usedC
     out_.Put(0, kCbit);
     out_.Put(static_cast<uint32_t>(OnlySymbol(cFreq, kNc)), kCbit);
   } else {
-    int n = TrimmedCount(cLen, kNc);
-    // The runs of zeros are first cut greedily, then again for the fewest bits under the
-    // code-length code that cut gets, as long as that pays (the code changes with the cut).
-    LengthRuns runs;
-    RunsOf(cLen, n, runs);
-    uint8_t tLen[kNt];
-    int usedT = RunsCode(runs, tLen);
-    uint32_t bits = RunBits(runs, tLen) + PtTableBits(tLen, usedT);
-    for (int round = 0; round < 2; ++round) {
-      // A run symbol the code lacks would be given a length of about this much.
-      constexpr uint32_t kAbsent = 6;
-      uint32_t c[3];
-      for (int s = 0; s < 3; ++s) c[s] = (tLen[s] ? tLen[s] : kAbsent) + kRunExtraBits[s];
-      LengthRuns trial;
-      CheapestRunsOf(cLen, n, c, trial);
-      uint8_t trialLen[kNt];
-      const int trialUsed = RunsCode(trial, trialLen);
-      const uint32_t trialBits = RunBits(trial, trialLen) + PtTableBits(trialLen, trialUsed);
-      if (trialBits >= bits) break;
-      runs = trial;
-      std::memcpy(tLen, trialLen, sizeof tLen);
-      usedT = trialUsed;
-      bits = trialBits;
-    }
+    CharTable table;
+    PlanCharTable(cLen, table);
+    const LengthRuns& runs = table.runs;
+    const uint8_t* tLen = table.tLen;
+    const int usedT = table.usedT;
+    const int n = table.n;
     uint32_t tFreq[kNt] = {};
     for (int i = 0; i < runs.count; ++i) ++tFreq[runs.symbol[i]];
     uint16_t tCode[kNt];

@@ -170,7 +170,10 @@ class BlockCoder {
   void Finish();
 
  private:
-  static constexpr uint32_t kGranule = 2048;  // the splitter considers block ends every kGranule
+  // The splitter weighs block ends every kCutStep granules, then moves each to the best
+  // granule boundary near it.
+  static constexpr uint32_t kGranule = 256;
+  static constexpr uint32_t kCutStep = 4;
   static constexpr uint32_t kGranules = (kMaxBlockSymbols + kGranule - 1) / kGranule;
   static constexpr int kBins = kNc + kMaxNp;
 
@@ -188,6 +191,8 @@ class BlockCoder {
   void Grow();
   void Flush(bool last);
   uint32_t EstimateBits(uint32_t firstGranule, uint32_t endGranule) const;
+  // The symbol counts of granules [firstGranule, endGranule), from the prefix histograms.
+  void Counts(uint32_t firstGranule, uint32_t endGranule, uint32_t* cFreq, uint32_t* pFreq) const;
   void WriteBlock(uint32_t firstGranule, uint32_t endGranule);
   void WriteTables(const uint8_t* cLen, const uint8_t* pLen, int usedC, int usedP,
                    const uint32_t* cFreq, const uint32_t* pFreq);
