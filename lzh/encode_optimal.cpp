@@ -17,8 +17,9 @@ namespace {
 // parse their end with prices of data long gone.
 constexpr uint32_t kSegment = 32768;
 // A match this long is taken as found: the positions it covers are not searched, which keeps
-// runs and long repetitions cheap, and a still longer match there would gain little.
-constexpr uint32_t kNice = 64;
+// runs and long repetitions cheap. Shorter long matches are searched through: cutting one
+// short where a better match starts pays, most in source text with its repeated blocks.
+constexpr uint32_t kNice = 128;
 // Matches kept per position, the longest: shorter ones at a nearer distance are rare once
 // this many lengths are on offer.
 constexpr uint32_t kKeep = 16;
