@@ -191,8 +191,12 @@ void ForgetDirectories() {
   Listings().clear();
 }
 
-void TrustOwnChanges() {
-  trusted = true;
+void TrustOwnChanges(bool trust) {
+  if (trusted && !trust) {
+    // The stamps were left as they were when trust began.
+    ForgetDirectories();
+  }
+  trusted = trust;
 }
 
 void ForgetDirectory(const std::string& dir) {

@@ -37,8 +37,8 @@ void ForgetDirectories();
 // times before each lookup and after each change: for a program that fills directories no one
 // else writes to meanwhile, where those looks are most of the cost of a small file. A name that
 // someone else made meanwhile still makes a new file fail to take it (creation never replaces),
-// and ForgetDirectory sends the next lookup back to the directory.
-void TrustOwnChanges();
+// and ForgetDirectory sends the next lookup back to the directory. false goes back to looking.
+void TrustOwnChanges(bool trust = true);
 // Forgets what was read of the one directory.
 void ForgetDirectory(const std::string& dir);
 

@@ -30,6 +30,8 @@ namespace host = platform::host;
 constexpr int kThreads = 3;
 // Files handed over and not yet taken back, at most: with kLargestFile, 4 MB of contents.
 constexpr size_t kMostHeld = 128;
+// Directories held open at once.
+constexpr size_t kMostDirectories = 16;
 
 struct Job {
   std::string host;
@@ -95,17 +97,33 @@ struct WriteBehind::Impl {
   bool stopping = false;
   // Handed over and not yet taken back, in order; only the extractor's thread touches it.
   std::deque<std::unique_ptr<Job>> order;
-  // The directories files went to, held open for the run so that each file's calls start
-  // there instead of walking the whole path again (the extractor's thread only). A directory
+  // The directories files go to, held open so that each file's calls start there instead of
+  // walking the whole path again (the extractor's thread only). A few at a time: an archive of
+  // thousands of directories must not use up the descriptors that the files need. A directory
   // that cannot be opened so is left to the ordinary way.
   std::unordered_map<std::string, int> directories;
 
   int Directory(const std::string& dir) {
     auto at = directories.find(dir);
     if (at != directories.end()) return at->second;
+    if (directories.size() >= kMostDirectories) {
+      // Files handed over may still be on their way into them.
+      Quiesce();
+      CloseDirectories();
+    }
     const int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) directories.emplace(dir, fd);
     return fd;
+  }
+
+  void CloseDirectories() {
+    for (const auto& [dir, fd] : directories) close(fd);
+    directories.clear();
+  }
+
+  void Quiesce() {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this] { return queue.empty() && busy == 0; });
   }
 
   void Work() {
@@ -134,7 +152,7 @@ WriteBehind::~WriteBehind() {
   }
   impl_->queued.notify_all();
   for (std::thread& thread : impl_->threads) thread.join();
-  for (const auto& [dir, fd] : impl_->directories) close(fd);
+  impl_->CloseDirectories();
   delete impl_;
 }
 
@@ -209,9 +227,7 @@ bool WriteBehind::Next(Done& done, bool wait) {
 }
 
 void WriteBehind::Quiesce() {
-  if (impl_ == nullptr) return;
-  std::unique_lock<std::mutex> lock(impl_->mutex);
-  impl_->finished.wait(lock, [this] { return impl_->queue.empty() && impl_->busy == 0; });
+  if (impl_ != nullptr) impl_->Quiesce();
 }
 
 }  // namespace lzhtool

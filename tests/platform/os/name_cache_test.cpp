@@ -47,6 +47,10 @@ class NameCacheTest : public DrivesTest {
     }
   }
 
+  // Files and directories made, renamed and removed by this process, each followed by
+  // ExpectFresh.
+  void OwnChanges();
+
   // A directory time long past, so that a change made now is bound to move it.
   void AgeDirectory(const std::string& relative) {
     const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -55,6 +59,24 @@ class NameCacheTest : public DrivesTest {
 };
 
 TEST_F(NameCacheTest, StaysTrueThroughThisProcesssOwnChanges) {
+  OwnChanges();
+}
+
+// Taken as true without a look at each directory, it still follows every change of its own.
+TEST_F(NameCacheTest, TrustedItStaysTrueThroughThisProcesssOwnChanges) {
+  platform::host::TrustOwnChanges();
+  OwnChanges();
+  // Someone else's file shows once the directory is forgotten.
+  DosPath path;
+  ASSERT_TRUE(Resolve("C:\\BOX\\NEW.TXT", path));
+  WriteHostFile(Host("c/Box/new.TXT"), "");
+  platform::host::ForgetDirectory(Host("c/Box"));
+  ASSERT_TRUE(Resolve("C:\\BOX\\NEW.TXT", path));
+  EXPECT_EQ(path.host, Host("c/Box/new.TXT"));
+  platform::host::TrustOwnChanges(false);
+}
+
+void NameCacheTest::OwnChanges() {
   ExpectFresh("at the start");
   platform::File file;
   ASSERT_TRUE(platform::Open("C:\\BOX\\new.txt", platform::Access::kReplace, file));

@@ -20,19 +20,22 @@ std::string Name(int i) {
 }
 
 // Runs lzh with its standard output and error in one stream, so that their order shows, and
-// with a file size limit that a write past it fails (EFBIG, "disk full") instead of ending the
-// program.
+// under a limit of prlimit's ("--fsize=N": a write past N bytes fails, EFBIG, "disk full",
+// instead of ending the program).
 ToolRun LzhLimited(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& drive,
-                   long limit) {
-  std::vector<std::string> all{
-      "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$0\" \"$@\" 2>&1",
-      Lzh()};
+                   const std::string& limit) {
+  std::vector<std::string> all{"-c", "trap '' XFSZ; exec prlimit " + limit + " \"$0\" \"$@\" 2>&1",
+                               Lzh()};
   all.insert(all.end(), args.begin(), args.end());
   return RunProgram("sh", all, cwd, {"DOS_DRIVES=C=" + drive.string()});
 }
 
+bool HavePrlimit() {
+  return system("command -v prlimit >/dev/null 2>&1") == 0;
+}
+
 TEST(ManySmallFiles, AFailedWriteIsReportedForItsFileInArchiveOrderAndLeavesNothing) {
-  if (system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit here";
+  if (!HavePrlimit()) GTEST_SKIP() << "no prlimit here";
   ScratchDir dir;
   fs::create_directories(dir / "work");
   // Under a limit of 8 KB: every 41st file is 9 KB and fails while the files around it are
@@ -61,10 +64,31 @@ TEST(ManySmallFiles, AFailedWriteIsReportedForItsFileInArchiveOrderAndLeavesNoth
   WriteFile(dir / "MANY.LZH", Archive(members));
   std::sort(extracted.begin(), extracted.end());
 
-  const ToolRun run = LzhLimited({"x", "C:\\MANY.LZH"}, dir / "work", dir.path(), 8192);
+  const ToolRun run = LzhLimited({"x", "C:\\MANY.LZH"}, dir / "work", dir.path(), "--fsize=8192");
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_EQ(run.out, expected);
   // No part of a failed file under any name, no temporary left.
+  EXPECT_EQ(TreeContents(dir / "work"), extracted);
+}
+
+// Files in many more directories than the program may have descriptors open.
+TEST(ManySmallFiles, ManyDirectoriesDoNotUseUpTheDescriptors) {
+  if (!HavePrlimit()) GTEST_SKIP() << "no prlimit here";
+  ScratchDir dir;
+  fs::create_directories(dir / "work");
+  std::vector<RawMember> members;
+  Files extracted;
+  for (int i = 0; i < 400; ++i) {
+    const std::string folder = "D" + std::to_string(i / 2);
+    members.push_back({folder + "\\" + Name(i), TextData(100, i)});
+    extracted.emplace_back(folder + "/" + Name(i), members.back().data);
+  }
+  WriteFile(dir / "DIRS.LZH", Archive(members));
+  std::sort(extracted.begin(), extracted.end());
+  const ToolRun run =
+      LzhLimited({"x", "/n2", "C:\\DIRS.LZH"}, dir / "work", dir.path(), "--nofile=64");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(TreeContents(dir / "work"), extracted);
 }
 
