@@ -36,7 +36,7 @@ bool CopySegment(platform::File source, platform::File output, int32_t length) {
     PrintAt(18, 30, ProgressFrames[ProgressPhase - 1], FieldAttr);
     PrintAt(18, 49, ProgressFrames[ProgressPhase - 1], FieldAttr);
     // Nothing waits for a key while a segment is copied, so the animation is shown here.
-    platform::Present();
+    platform::PresentProgress();
   }
   if (!CopyBlock16(source, output, remainder)) return false;
   return platform::Close(output);

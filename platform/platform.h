@@ -92,6 +92,10 @@ void SelectBlink(bool blink);
 // Present(), which every waiting operation below calls first.
 uint8_t* VideoMemory();
 void Present();
+// Present for a screen that changes faster than anyone can read it (an animation drawn once per
+// block copied): the host terminal sends such a change at most every few hundredths of a second
+// and holds the rest back for the next Present.
+void PresentProgress();
 // Cursor, 1-based row and column.
 void SetCursorPos(int row, int col);
 void ShowCursor(bool visible);

@@ -69,6 +69,10 @@ uint8_t* VideoMemory() {
   return shadow;
 }
 
+void PresentProgress() {
+  Present();
+}
+
 void Present() {
   if (std::memcmp(shadow, shown, kVideoBytes) == 0) return;
   uint16_t segment = Segment();

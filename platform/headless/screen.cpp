@@ -99,6 +99,7 @@ uint8_t* VideoMemory() {
   return M().video;
 }
 void Present() {}
+void PresentProgress() {}
 
 void SetCursorPos(int row, int col) {
   M().cursor.row = row;

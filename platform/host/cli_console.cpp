@@ -30,6 +30,7 @@ uint8_t* VideoMemory() {
   return video.data();
 }
 void Present() {}
+void PresentProgress() {}
 void SetCursorPos(int, int) {}
 void ShowCursor(bool) {}
 void SetCursorShape(int, int) {}

@@ -69,9 +69,11 @@ void ShowChildOutput(std::string_view bytes) {
 
 // The screen goes out before a child starts, so that what the program shows (the file being
 // unpacked) stands while the child runs; for children whose output is forwarded not more often
-// than every kChildSlowMs, though: the installer runs the archiver once per file, and a screen
-// sent to a pseudo-terminal for each costs more than many a run. A screen held back goes out
-// when the child runs longer, at the next child's start that is due, or at the next Present.
+// than every kChildSlowMs, though, and so the frames of a progress animation: the installer
+// runs the archiver once per file and draws a frame for every block it copies, and a screen
+// sent to a pseudo-terminal for each costs more than many an archiver run. A screen held back
+// goes out when the child runs longer, at the next start or frame that is due, or at the next
+// Present.
 bool heldBack = false;
 timespec lastShown{};
 
@@ -81,14 +83,22 @@ int64_t MillisecondsSince(const timespec& then) {
   return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
 }
 
-void ShowBeforeChild() {
+void ShowNow() {
   heldBack = false;
   Present();
   clock_gettime(CLOCK_MONOTONIC, &lastShown);
 }
 
+// Shows the screen unless one went out less than kChildSlowMs ago.
+void ShowWhenDue() {
+  if (MillisecondsSince(lastShown) < kChildSlowMs)
+    heldBack = true;
+  else
+    ShowNow();
+}
+
 void ShowHeldBack() {
-  if (heldBack) ShowBeforeChild();
+  if (heldBack) ShowNow();
 }
 
 void ShowDeviceErrorAtCursor(std::string_view text) {
@@ -100,12 +110,10 @@ void LendTerminal(bool starting) {
   if (starting) {
     childWrote = false;
     if (!Hooks().outputForwarded) {
-      ShowBeforeChild();
+      ShowNow();
       ShowChildOutput({});
-    } else if (MillisecondsSince(lastShown) < kChildSlowMs) {
-      heldBack = true;
     } else {
-      ShowBeforeChild();
+      ShowWhenDue();
     }
   } else {
     if (!childWrote) return;
@@ -139,6 +147,10 @@ void RemoveHandlers() {
 namespace platform {
 
 using namespace host;
+
+void PresentProgress() {
+  ShowWhenDue();
+}
 
 bool OpenConsole() {
   if (consoleOpen) return true;

@@ -56,10 +56,15 @@ void RunPipedChildren(const std::string& modesFile) {
   platform::host::SpawnAndWait(sh, {sh, "-c", "printf 'junk from the child\\nmore junk\\n'"}, {});
 }
 
-// Many quick children, then a slow one, each after a change of the screen: the screen of the
-// slow one must show while it runs, though the quick ones came too fast for each to be shown.
+// The frames of a quick animation, many quick children, then a slow one, each after a change of
+// the screen: the screen of the slow one, with the animation's last frame, must show while it
+// runs, though the frames and the quick children came too fast for each to be shown.
 void RunQuickChildrenThenASlowOne(const std::string& doneFile) {
   const std::string sh = "/bin/sh";
+  for (int i = 1; i <= 500; ++i) {
+    Put(10, 12, "frame " + std::to_string(i) + "  ", 0x1F);
+    platform::PresentProgress();
+  }
   for (int i = 1; i <= 30; ++i) {
     Put(9, 12, "quick child " + std::to_string(i) + "  ", 0x1F);
     platform::host::SpawnAndWait(sh, {sh, "-c", ":"}, {});

@@ -163,11 +163,12 @@ case $case in
     expect_restored
     ;;
   quick-children)
-    # Children that come faster than screens are worth sending: the screen of the slow one
-    # that follows them shows while it runs, not only once it has ended.
+    # Frames and children that come faster than screens are worth sending: the screen of the
+    # slow child that follows them shows while it runs, not only once it has ended.
     start_shell 80 25
     T send-keys "'$probe' --quick-children '$work/done' --pidfile '$work/pid'; echo done-\$?" Enter
     wait_for "slow child running"
+    T capture-pane -p | grep -qF "frame 500" || fail "the animation's last frame is not shown"
     [ -e "$work/done" ] && fail "the slow child's screen came only after the child had ended"
     wait_for "after the children"
     T send-keys Escape
