@@ -174,6 +174,21 @@ int CharLengths(const uint32_t* cFreq, uint8_t* cLen) {
     const uint32_t bits = cost(trial);
     if (bits < best) best = bits, std::memcpy(cLen, trial, sizeof trial);
   }
+  // Then the lengths that are cheapest when each is priced at what the code-length code of
+  // the best so far takes to send it (one round: a second gains a tenth as much). A length
+  // that code lacks is priced at about what adding it to the code would cost.
+  if (used <= kMaxPricedSymbols) {
+    constexpr uint32_t kAbsentLength = 7;
+    LengthRuns runs;
+    RunsOf(cLen, TrimmedCount(cLen, kNc), runs);
+    uint8_t tLen[kNt];
+    RunsCode(runs, tLen);
+    uint32_t price[kMaxCodeLength + 1];
+    for (int l = 1; l <= kMaxCodeLength; ++l) price[l] = tLen[l + 2] ? tLen[l + 2] : kAbsentLength;
+    uint8_t trial[kNc];
+    BuildPricedLengths(cFreq, kNc, price, trial);
+    if (cost(trial) < best) std::memcpy(cLen, trial, sizeof trial);
+  }
   return used;
 }
 

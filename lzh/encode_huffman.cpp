@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "lzh/encode_internal.h"
 
@@ -113,6 +114,87 @@ int BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* le
       lengths[order[index++]] = static_cast<uint8_t>(length);
   }
   return used;
+}
+
+int BuildPricedLengths(const uint32_t* freq, int count, const uint32_t* lengthPrice,
+                       uint8_t* lengths) {
+  std::memset(lengths, 0, static_cast<size_t>(count));
+  std::array<uint16_t, kMaxPricedSymbols> order;
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!freq[i]) continue;
+    if (n == kMaxPricedSymbols) return -1;
+    order[n++] = static_cast<uint16_t>(i);
+  }
+  if (n < 2) return n;
+  std::stable_sort(order.begin(), order.begin() + n,
+                   [freq](uint16_t x, uint16_t y) { return freq[x] > freq[y]; });
+
+  // The most frequent symbols get the shortest codes (an exchange of two lengths keeps the
+  // table's cost), so the code is built level by level down the sorted symbols. State (i, k):
+  // the first i symbols have codes, k codes of this level are still free; k <= n - i, as a
+  // complete code leaves none over. Moving down a level doubles k and adds a bit to every
+  // symbol still without a code, suffix[i] bits in all.
+  constexpr int kStates = (kMaxPricedSymbols + 1) * (kMaxPricedSymbols + 2) / 2;
+  constexpr uint32_t kNone = UINT32_MAX / 2;
+  struct Work {
+    uint32_t suffix[kMaxPricedSymbols + 1];
+    uint16_t row[kMaxPricedSymbols + 2];  // state (i, k) at row[i] + k
+    uint32_t cost[2][kStates];
+    uint64_t assigned[kMaxCodeLength + 1][(kStates + 63) / 64];  // reached by giving a code
+  };
+  thread_local std::unique_ptr<Work> work;
+  if (!work) work.reset(new Work);
+  Work& w = *work;
+  w.suffix[n] = 0;
+  for (int i = n; i-- > 0;) w.suffix[i] = w.suffix[i + 1] + freq[order[i]];
+  w.row[0] = 0;
+  for (int i = 0; i <= n; ++i) w.row[i + 1] = static_cast<uint16_t>(w.row[i] + n - i + 1);
+  const int states = w.row[n + 1];
+  uint32_t* prev = w.cost[0];
+  uint32_t* cur = w.cost[1];
+  std::fill(prev, prev + states, kNone);
+  prev[w.row[0] + 1] = 0;  // the root: one free code of no bits
+  uint32_t best = kNone;
+  int bestLevel = 0;
+  for (int l = 1; l <= kMaxCodeLength; ++l) {
+    std::fill(cur, cur + states, kNone);
+    uint64_t* assigned = w.assigned[l];
+    std::fill(assigned, assigned + (states + 63) / 64, 0);
+    const int free = l < 16 ? 1 << (l - 1) : n;  // at most 2^(l-1) codes free above
+    for (int i = 0; i < n; ++i) {
+      const int kEnd = std::min(free, (n - i) / 2);
+      for (int k = 1; k <= kEnd; ++k) {
+        const uint32_t v = prev[w.row[i] + k];
+        if (v < kNone) cur[w.row[i] + 2 * k] = v + w.suffix[i];
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      const int kEnd = std::min(2 * free, n - i);
+      for (int k = 1; k <= kEnd; ++k) {
+        const uint32_t v = cur[w.row[i] + k];
+        if (v >= kNone) continue;
+        const int to = w.row[i + 1] + k - 1;
+        if (v + lengthPrice[l] < cur[to]) {
+          cur[to] = v + lengthPrice[l];
+          assigned[to / 64] |= uint64_t{1} << (to % 64);
+        }
+      }
+    }
+    if (cur[w.row[n]] < best) best = cur[w.row[n]], bestLevel = l;
+    std::swap(prev, cur);
+  }
+  for (int l = bestLevel, i = n, k = 0; l > 0;) {
+    const int at = w.row[i] + k;
+    if (w.assigned[l][at / 64] >> (at % 64) & 1) {
+      lengths[order[--i]] = static_cast<uint8_t>(l);
+      ++k;
+    } else {
+      k /= 2;
+      --l;
+    }
+  }
+  return n;
 }
 
 void BuildCodes(const uint8_t* lengths, int count, uint16_t* codes) {

@@ -141,6 +141,14 @@ inline uint32_t PositionCode(uint32_t value) {
 // when fewer than two do, every length is 0 (the table is then sent in its single-code form).
 int BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* lengths);
 
+// Complete code lengths of at most kMaxCodeLength bits for freq[0..count) with the fewest
+// bits of data plus lengthPrice[L] for each symbol of length L (what the table takes to send
+// that length). Returns how many symbols occur, or -1 when more than kMaxPricedSymbols do;
+// fewer than two get no lengths.
+constexpr int kMaxPricedSymbols = 128;
+int BuildPricedLengths(const uint32_t* freq, int count, const uint32_t* lengthPrice,
+                       uint8_t* lengths);
+
 // Canonical codes from lengths: shorter codes first, equal lengths in symbol order.
 void BuildCodes(const uint8_t* lengths, int count, uint16_t* codes);
 

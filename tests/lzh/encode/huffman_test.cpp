@@ -1,5 +1,6 @@
 // The code lengths of the block tables: limited to 16 bits, complete, as short as an
-// unlimited Huffman code wherever the limit does not bite, and canonical.
+// unlimited Huffman code wherever the limit does not bite, the cheapest with the table's
+// prices counted in, and canonical.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 
 using lzh::encode::BuildCodeLengths;
 using lzh::encode::BuildCodes;
+using lzh::encode::BuildPricedLengths;
+using lzh::encode::kMaxPricedSymbols;
 
 // Reference: the total cost of a plain Huffman code, by repeatedly merging the two lightest.
 uint64_t HuffmanCost(const std::vector<uint32_t>& freq) {
@@ -115,6 +118,81 @@ TEST(CodeLengths, EveryLimitDownToTheSmallestPossible) {
       if (HasFailure()) return;
     }
   }
+}
+
+uint64_t PricedCost(const std::vector<uint32_t>& freq, const std::vector<uint8_t>& lengths,
+                    const uint32_t* price) {
+  uint64_t cost = Cost(freq, lengths);
+  for (uint8_t l : lengths)
+    if (l) cost += price[l];
+  return cost;
+}
+
+// Every complete code of a few symbols, tried one by one: the priced lengths cost no more
+// than the cheapest of them, whatever each length is priced at.
+TEST(PricedLengths, NoCompleteCodeIsCheaper) {
+  XorShift next{4242};
+  for (int round = 0; round < 60; ++round) {
+    const size_t symbols = 2 + next() % 5;
+    std::vector<uint32_t> freq(symbols);
+    for (uint32_t& f : freq) f = 1 + next() % (1u << (next() % 8));
+    uint32_t price[17] = {};
+    for (int l = 1; l <= 16; ++l) price[l] = next() % 9;
+    std::vector<uint8_t> lengths(symbols, 99);
+    ASSERT_EQ(BuildPricedLengths(freq.data(), static_cast<int>(symbols), price, lengths.data()),
+              static_cast<int>(symbols));
+    ExpectCompleteAndLimited(freq, lengths);
+    // A complete code of n symbols is at most n - 1 bits deep.
+    uint64_t cheapest = UINT64_MAX;
+    std::vector<uint8_t> trial(symbols, 1);
+    for (;;) {
+      uint64_t kraft = 0;
+      for (uint8_t l : trial) kraft += uint64_t{1} << (16 - l);
+      if (kraft == uint64_t{1} << 16) cheapest = std::min(cheapest, PricedCost(freq, trial, price));
+      size_t i = 0;
+      while (i < symbols && trial[i] == symbols - 1) trial[i++] = 1;
+      if (i == symbols) break;
+      ++trial[i];
+    }
+    EXPECT_EQ(PricedCost(freq, lengths, price), cheapest) << "round " << round;
+  }
+}
+
+// At no price the lengths are a Huffman code's, and at any price they stay within 16 bits
+// where a Huffman code would go deeper.
+TEST(PricedLengths, HuffmanAtNoPriceAndLimitedAtAny) {
+  XorShift next{99};
+  const uint32_t free[17] = {};
+  for (int round = 0; round < 50; ++round) {
+    std::vector<uint32_t> freq(510);
+    for (int k = 0; k < kMaxPricedSymbols; ++k) freq[next() % 510] = 1 + next() % 300;
+    std::vector<uint8_t> lengths(510, 99);
+    const int used = BuildPricedLengths(freq.data(), 510, free, lengths.data());
+    ASSERT_GE(used, 2);
+    ExpectCompleteAndLimited(freq, lengths);
+    EXPECT_EQ(Cost(freq, lengths), HuffmanCost(freq)) << "round " << round;
+  }
+  std::vector<uint32_t> fibonacci(40);
+  fibonacci[0] = fibonacci[1] = 1;
+  for (size_t i = 2; i < fibonacci.size(); ++i) fibonacci[i] = fibonacci[i - 1] + fibonacci[i - 2];
+  uint32_t price[17];
+  for (int l = 0; l <= 16; ++l) price[l] = static_cast<uint32_t>(16 - l);  // deep is cheap
+  std::vector<uint8_t> lengths(40, 99);
+  EXPECT_EQ(BuildPricedLengths(fibonacci.data(), 40, price, lengths.data()), 40);
+  ExpectCompleteAndLimited(fibonacci, lengths);
+}
+
+TEST(PricedLengths, TooManyOrTooFewSymbols) {
+  const uint32_t free[17] = {};
+  std::vector<uint32_t> freq(510, 0);
+  for (int k = 0; k <= kMaxPricedSymbols; ++k) freq[static_cast<size_t>(3 * k)] = 5;
+  std::vector<uint8_t> lengths(510, 99);
+  EXPECT_EQ(BuildPricedLengths(freq.data(), 510, free, lengths.data()), -1);
+  freq.assign(510, 0);
+  freq[300] = 7;
+  lengths.assign(510, 99);
+  EXPECT_EQ(BuildPricedLengths(freq.data(), 510, free, lengths.data()), 1);
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 0), 510);
 }
 
 TEST(CodeLengths, FewerThanTwoSymbolsHaveNoCode) {
