@@ -5,7 +5,8 @@
 // A directory is read on its first lookup and kept true by this process's own changes, which
 // the file operations report here. Each lookup compares the directory's identity and
 // modification time with those noted when it was read (or last changed by this process), so
-// a change made by anyone else sends the next lookup back to the directory itself.
+// a change made by anyone else sends the next lookup back to the directory itself; a program
+// that alone writes the directories it fills may have those looks left out (TrustOwnChanges).
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
@@ -102,6 +103,8 @@ struct WriteBehind::Impl {
   // thousands of directories must not use up the descriptors that the files need. A directory
   // that cannot be opened so is left to the ordinary way.
   std::unordered_map<std::string, int> directories;
+  // The host paths of the files handed over and not yet taken back.
+  std::unordered_set<std::string> onTheirWay;
 
   int Directory(const std::string& dir) {
     auto at = directories.find(dir);
@@ -173,6 +176,9 @@ bool WriteBehind::Start() {
 
 bool WriteBehind::Plan(std::string_view target, std::string& hostPath) {
   if (impl_ == nullptr || !host::PlanNew(target, hostPath)) return false;
+  // A name still on its way is taken, even where the name cache cannot know it (a directory
+  // that may not be read).
+  if (impl_->onTheirWay.count(hostPath) != 0) return false;
   const size_t cut = hostPath.rfind('/');
   return impl_->Directory(cut == 0 ? "/" : hostPath.substr(0, cut)) >= 0;
 }
@@ -191,6 +197,7 @@ void WriteBehind::Hand(std::string hostPath, std::vector<uint8_t> data, const lz
   job->done.entry = entry;
   // Taken as made at once, so that a later entry of the same name replaces this one.
   host::NoteCreated(job->host);
+  impl_->onTheirWay.insert(job->host);
   Job* handed = job.get();
   impl_->order.push_back(std::move(job));
   {
@@ -212,16 +219,15 @@ bool WriteBehind::Next(Done& done, bool wait) {
     if (!job.finished && !wait) return false;
     impl_->finished.wait(lock, [&job] { return job.finished; });
   }
-  if (job.done.result != Result::kNamed) {
-    // Its name was taken by someone else: what was read of the directory is out of date.
-    if (job.err == EEXIST) {
-      const size_t cut = job.host.rfind('/');
-      host::ForgetDirectory(cut == 0 ? "/" : job.host.substr(0, cut));
-    } else {
-      host::NoteRemoved(job.host);
-    }
+  if (job.err == EEXIST) {
+    // Someone else took the name meanwhile: what was read of the directory is out of date.
+    const size_t cut = job.host.rfind('/');
+    host::ForgetDirectory(cut == 0 ? "/" : job.host.substr(0, cut));
+  } else if (job.done.result != Result::kNamed) {
+    host::NoteRemoved(job.host);  // never made: the name is free again
   }
   done = std::move(job.done);
+  impl_->onTheirWay.erase(job.host);
   impl_->order.pop_front();
   return true;
 }
