@@ -187,9 +187,7 @@ bool OpenNew(std::string_view path, File& file, std::string& host) {
   int slot = 0;
   while (slot < kHandles && handles[slot] >= 0) ++slot;
   if (slot == kHandles) return Failure(kTooManyFiles);
-  const size_t cut = planned.rfind('/');
-  const std::string dir = cut == 0 ? "/" : planned.substr(0, cut);
-  const int fd = CreateUnnamed(AT_FDCWD, dir.c_str(), CreationMode(path));
+  const int fd = CreateUnnamed(AT_FDCWD, HostDirectoryOf(planned).c_str(), CreationMode(path));
   if (fd < 0) {
     const int err = errno;
     if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) UnnamedFilesWork() = false;
@@ -207,6 +205,8 @@ bool NameNew(File file, const std::string& host) {
   const int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);
   if (const int err = LinkUnnamed(fd, AT_FDCWD, host.c_str())) {
+    // Someone else took the name meanwhile: what was read of the directory is out of date.
+    if (err == EEXIST) ForgetDirectory(HostDirectoryOf(host));
     return ErrnoFailure(err, Use::kCreate, host);
   }
   NoteCreated(host);

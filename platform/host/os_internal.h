@@ -78,6 +78,8 @@ struct DosPath {
 // that does not exist, 71 for a mapped drive whose directory is missing, 76 for a malformed path.
 bool Resolve(std::string_view path, DosPath& out);
 std::string HostPathOf(const Drive& drive, const std::vector<std::string>& parts, size_t count);
+// The directory of an absolute host path: "/a" of "/a/b", "/" of "/b".
+std::string HostDirectoryOf(const std::string& host);
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // True when name (the last component of a path) is the DOS device, as "NUL", "nul:" or

@@ -79,6 +79,11 @@ std::string HostPathOf(const Drive& drive, const std::vector<std::string>& parts
   return host;
 }
 
+std::string HostDirectoryOf(const std::string& host) {
+  const size_t cut = host.rfind('/');
+  return cut == 0 || cut == std::string::npos ? std::string("/") : host.substr(0, cut);
+}
+
 bool Resolve(std::string_view path, DosPath& out) {
   DriveTable& table = Drives();
   // DOS ends a path at its first NUL; a hidden tail is never what the caller meant.

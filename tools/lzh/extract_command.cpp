@@ -87,7 +87,8 @@ class Extractor {
   void Test(const lzh::Entry& entry);
   void Extract(const lzh::Entry& entry);
   bool ExtractBehind(const lzh::Entry& entry, const std::string& target);
-  void ExtractHere(const lzh::Entry& entry, std::string target);
+  // again: a second time, after the new name was taken while the file was written.
+  void ExtractHere(const lzh::Entry& entry, std::string target, bool again = false);
   void Extracted(const lzh::Entry& entry, const std::string& target);
   // Reports the files the writers have finished, in the order they were handed over: all of
   // them (waiting for each) before anything else is said or written the ordinary way.
@@ -315,7 +316,7 @@ void Extractor::Report(WriteBehind::Done& done) {
   Extracted(done.entry, done.target);
 }
 
-void Extractor::ExtractHere(const lzh::Entry& entry, std::string target) {
+void Extractor::ExtractHere(const lzh::Entry& entry, std::string target, bool again) {
   // A new name is given to its file only once the contents are complete and checked; one that
   // exists is replaced then, by way of a temporary file (left empty when not used). Where the
   // host has no files without a name, a new name goes by way of a temporary file too.
@@ -340,6 +341,11 @@ void Extractor::ExtractHere(const lzh::Entry& entry, std::string target) {
   }
   // The name goes to the file while it is open: only its descriptor leads to it.
   const bool named = good && unnamed && NameNewFile(file);
+  if (good && unnamed && !named && !again && platform::FileExists(target)) {
+    // Someone else made the name meanwhile: the entry goes the way of a name that exists.
+    platform::Close(file);
+    return ExtractHere(entry, std::move(target), true);
+  }
   if (good && unnamed && !named) {
     Fail(target, "cannot create: " + LastErrorText());
     good = false;

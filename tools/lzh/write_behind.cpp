@@ -179,8 +179,7 @@ bool WriteBehind::Plan(std::string_view target, std::string& hostPath) {
   // A name still on its way is taken, even where the name cache cannot know it (a directory
   // that may not be read).
   if (impl_->onTheirWay.count(hostPath) != 0) return false;
-  const size_t cut = hostPath.rfind('/');
-  return impl_->Directory(cut == 0 ? "/" : hostPath.substr(0, cut)) >= 0;
+  return impl_->Directory(host::HostDirectoryOf(hostPath)) >= 0;
 }
 
 void WriteBehind::Hand(std::string hostPath, std::vector<uint8_t> data, const lzh::Entry& entry,
@@ -189,9 +188,8 @@ void WriteBehind::Hand(std::string hostPath, std::vector<uint8_t> data, const lz
   job->creationMode = host::CreationMode(target);
   job->stamp = FileStampOf(entry);
   job->host = std::move(hostPath);
-  const size_t cut = job->host.rfind('/');
-  job->directory = impl_->Directory(cut == 0 ? "/" : job->host.substr(0, cut));
-  job->name = job->host.c_str() + cut + 1;
+  job->directory = impl_->Directory(host::HostDirectoryOf(job->host));
+  job->name = job->host.c_str() + job->host.rfind('/') + 1;
   job->data = std::move(data);
   job->done.target = std::move(target);
   job->done.entry = entry;
@@ -221,8 +219,7 @@ bool WriteBehind::Next(Done& done, bool wait) {
   }
   if (job.err == EEXIST) {
     // Someone else took the name meanwhile: what was read of the directory is out of date.
-    const size_t cut = job.host.rfind('/');
-    host::ForgetDirectory(cut == 0 ? "/" : job.host.substr(0, cut));
+    host::ForgetDirectory(host::HostDirectoryOf(job.host));
   } else if (job.done.result != Result::kNamed) {
     host::NoteRemoved(job.host);  // never made: the name is free again
   }

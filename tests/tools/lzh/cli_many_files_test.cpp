@@ -1,9 +1,16 @@
 // x of many small files, which are written while the next ones are decoded: every file is
 // complete under its name or reported, and what is said comes out in the order of the archive,
 // failures among the files included.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_harness.h"
@@ -90,6 +97,78 @@ TEST(ManySmallFiles, ManyDirectoriesDoNotUseUpTheDescriptors) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(TreeContents(dir / "work"), extracted);
+}
+
+// Runs lzh x with a pipe of one page for its standard output, read only once the pipe is full
+// and lzh stands still: meanwhile whileStalled changes its directories behind its back.
+ToolRun LzhStalled(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& drive,
+                   const std::function<void()>& whileStalled) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const int room = fcntl(out[1], F_SETPIPE_SZ, 4096);
+  ScratchDir capture;
+  const std::string errPath = (capture / "stderr").string();
+  const std::string lzh = Lzh();
+  std::vector<char*> argv{const_cast<char*>(lzh.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string drives = "DOS_DRIVES=C=" + drive.string();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(out[1], 1);
+    dup2(err, 2);
+    close(out[0]);
+    putenv(const_cast<char*>(drives.c_str()));
+    putenv(const_cast<char*>("TZ=UTC"));
+    alarm(60);
+    execv(lzh.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  // Full when the next line no longer fits: lzh waits in that write.
+  int held = 0;
+  for (int i = 0; i < 10000 && (ioctl(out[0], FIONREAD, &held) != 0 || held < room - 64); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  whileStalled();
+  ToolRun run;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadFile(errPath);
+  return run;
+}
+
+// A name that someone else makes while lzh runs, after lzh read the directory: it is found
+// when the new file is to take it, and the entry follows /m as for a name that was there.
+TEST(ManySmallFiles, ANameMadeMeanwhileByAnotherIsFoundAndFollowsSwitchM) {
+  struct Case {
+    const char* what;
+    size_t size;  // of the entry the other makes a file for
+  };
+  const Case cases[] = {{"small, written by the writers", 100},
+                        {"large, written where decoded", 40000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    fs::create_directories(dir / "work");
+    std::vector<RawMember> members;
+    for (int i = 0; i < 600; ++i) members.push_back({Name(i), TextData(i == 450 ? c.size : 80, i)});
+    WriteFile(dir / "LATE.LZH", Archive(members));
+    const ToolRun run = LzhStalled({"e", "C:\\LATE.LZH"}, dir / "work", dir.path(),
+                                   [&] { WriteFile(dir / "work" / Name(450), "theirs"); });
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "lzh: " + Name(450) + ": exists already, skipped (/m1 overwrites)\n");
+    EXPECT_EQ(ReadFile(dir / "work" / Name(450)), "theirs");
+    EXPECT_EQ(ReadFile(dir / "work" / Name(451)), members[451].data);
+    EXPECT_EQ(TreeContents(dir / "work").size(), 600u);
+  }
 }
 
 // Later entries of a name that an earlier one, still being written, has taken follow /m as
