@@ -118,7 +118,11 @@ bool Open(std::string_view path, Access access, File& file) {
   } else if (access == Access::kBinary) {
     fd = OpenBinary(target.host, mode, err);
   } else if (access == Access::kRead) {
-    fd = OpenChecked(target.host, O_RDONLY);
+    // Without the access time kept up to date where the host lets us (our own files): a reader
+    // that reads in many small pieces, as the archiver reads the headers of an archive, would
+    // otherwise have every piece look at the time.
+    fd = OpenChecked(target.host, O_RDONLY | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = OpenChecked(target.host, O_RDONLY);
     err = errno;
     use = Use::kOpenExisting;
   } else {
