@@ -10,8 +10,8 @@
 namespace lzh {
 
 struct Entry {
-  char method[6] = "-lh0-";  // method ID, NUL-terminated
-  FileSize packedSize = 0;   // compressed data bytes (extended headers not counted)
+  char method[6] = "-lh0-";   // method ID, NUL-terminated
+  FileSize packedSize = 0;    // compressed data bytes (extended headers not counted)
   FileSize originalSize = 0;  // from extension 0x42 where 32 bits do not hold it
   // MS-DOS local time in the low word, date in the high word. For levels 2 and 3, which store
   // only UTC, the UTC date and time: DOS has no time zone to convert with.
@@ -46,8 +46,9 @@ enum class HeaderStatus {
 const char* HeaderStatusText(HeaderStatus status);
 
 // Reads the header at the source's current position (offset = its position in the archive).
-// On kOk the source stands at the first data byte.
-HeaderStatus ReadHeader(ByteSource& source, FileSize offset, Entry& entry);
+// On kOk the source stands at the first data byte. Without checkCrc the header CRC (extension
+// 0x00) is not computed: a walk that passes most headers by checks only those it takes.
+HeaderStatus ReadHeader(ByteSource& source, FileSize offset, Entry& entry, bool checkCrc = true);
 
 // Whether the entry's sizes need extension 0x42: level 2 only holds them then.
 inline bool NeedsWideSizes(const Entry& entry) {

@@ -27,11 +27,27 @@ uint32_t Le32(const uint8_t* p) {
   return Le16(p) | Le16(p + 2) << 16;
 }
 
-// Reads the header's bytes and keeps the CRC of everything read, as the 0x00 extension checks it.
+// What the extended headers said. The directory goes straight into the entry's path.
+struct Extensions {
+  std::string name;
+  bool hasHeaderCrc = false;
+  uint32_t headerCrc = 0;
+  uint32_t unixTime = 0;
+  bool hasUnixTime = false;
+  uint32_t total = 0;  // bytes of all extended headers
+  bool wideSizes = false;
+  uint32_t packedHigh = 0, originalHigh = 0;  // upper halves from extension 0x42
+};
+
+// Reads the header's bytes and keeps the CRC of everything read, as the 0x00 extension checks it
+// (unless the caller does not check it).
 class HeaderInput {
  public:
-  HeaderInput(ByteSource& source, uint8_t firstByte)
-      : source_(source), crc_(Crc16(0, &firstByte, 1)), consumed_(1) {}
+  HeaderInput(ByteSource& source, uint8_t firstByte, bool checkCrc)
+      : source_(source),
+        crc_(checkCrc ? Crc16(0, &firstByte, 1) : 0),
+        consumed_(1),
+        checkCrc_(checkCrc) {}
 
   // Reads count bytes without adding them to the CRC; Count() does that.
   HeaderStatus Fetch(uint8_t* buffer, uint32_t count) {
@@ -44,7 +60,9 @@ class HeaderInput {
     consumed_ += count;
     return HeaderStatus::kOk;
   }
-  void Count(const uint8_t* bytes, uint32_t count) { crc_ = Crc16(crc_, bytes, count); }
+  void Count(const uint8_t* bytes, uint32_t count) {
+    if (checkCrc_) crc_ = Crc16(crc_, bytes, count);
+  }
 
   HeaderStatus Get(uint8_t* buffer, uint32_t count) {
     HeaderStatus status = Fetch(buffer, count);
@@ -69,25 +87,17 @@ class HeaderInput {
     return Get(reinterpret_cast<uint8_t*>(out.data()), count);
   }
 
-  uint16_t Crc() const { return crc_; }
+  // Whether the header CRC that the extensions stated is wrong.
+  bool CrcDiffers(const Extensions& ext) const {
+    return checkCrc_ && ext.hasHeaderCrc && ext.headerCrc != crc_;
+  }
   uint32_t Consumed() const { return consumed_; }
 
  private:
   ByteSource& source_;
   uint16_t crc_;
   uint32_t consumed_;
-};
-
-// What the extended headers said. The directory goes straight into the entry's path.
-struct Extensions {
-  std::string name;
-  bool hasHeaderCrc = false;
-  uint32_t headerCrc = 0;
-  uint32_t unixTime = 0;
-  bool hasUnixTime = false;
-  uint32_t total = 0;  // bytes of all extended headers
-  bool wideSizes = false;
-  uint32_t packedHigh = 0, originalHigh = 0;  // upper halves from extension 0x42
+  bool checkCrc_;
 };
 
 // Directory components in extension 0x02 each end in 0xFF (a few writers used '\' or left out
@@ -341,7 +351,7 @@ HeaderStatus ReadLevel0Or1(HeaderInput& in, uint8_t* base, FileSize offset, Entr
       entry.packedSize < kMaxExtensions ? static_cast<uint32_t>(entry.packedSize) : kMaxExtensions;
   status = ReadExtensions(in, Le16(base + baseSize - 2), 2, limit, entry, ext);
   if (status != HeaderStatus::kOk) return status;
-  if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
+  if (in.CrcDiffers(ext)) return HeaderStatus::kBadHeaderCrc;
   status = WidenSizes(ext, entry);
   if (status != HeaderStatus::kOk) return status;
   // Extension 0x42 states the skip size in full, and may state it smaller than the chain.
@@ -387,7 +397,7 @@ HeaderStatus ReadLevel2Or3(HeaderInput& in, uint8_t* base, FileSize offset, Entr
   // What follows the chain up to the stated size is padding (so that no header starts with 0).
   if (status == HeaderStatus::kOk) status = in.Skip(headerSize - in.Consumed());
   if (status != HeaderStatus::kOk) return status;
-  if (ext.hasHeaderCrc && ext.headerCrc != in.Crc()) return HeaderStatus::kBadHeaderCrc;
+  if (in.CrcDiffers(ext)) return HeaderStatus::kBadHeaderCrc;
   status = WidenSizes(ext, entry);
   if (status != HeaderStatus::kOk) return status;
   entry.path += NameBeforeComment(ext.name, entry);
@@ -420,7 +430,7 @@ const char* HeaderStatusText(HeaderStatus status) {
   return "unknown header error";
 }
 
-HeaderStatus ReadHeader(ByteSource& source, FileSize offset, Entry& entry) {
+HeaderStatus ReadHeader(ByteSource& source, FileSize offset, Entry& entry, bool checkCrc) {
   // The path's storage is kept from entry to entry.
   std::string path = std::move(entry.path);
   path.clear();
@@ -432,7 +442,7 @@ HeaderStatus ReadHeader(ByteSource& source, FileSize offset, Entry& entry) {
   if (got < 0) return HeaderStatus::kReadError;
   // Archives end with a 0 byte where the next header would start, or just end.
   if (got == 0 || base[0] == 0) return HeaderStatus::kEnd;
-  HeaderInput in(source, base[0]);
+  HeaderInput in(source, base[0], checkCrc);
   HeaderStatus status = in.Get(base + 1, 20);
   if (status != HeaderStatus::kOk) return status;
   switch (base[20]) {

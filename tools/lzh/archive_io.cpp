@@ -129,11 +129,16 @@ bool CopyBytes(FileSource& source, platform::File file, lzh::FileSize count) {
 ArchiveReader::ArchiveReader(FileSource& source, lzh::FileSize end, lzh::FileSize start)
     : source_(source), length_(end), offset_(start), next_(start) {}
 
-lzh::HeaderStatus ArchiveReader::Next(lzh::Entry& entry) {
+lzh::HeaderStatus ArchiveReader::Check() {
+  source_.SeekTo(offset_);
+  return lzh::ReadHeader(source_, offset_, checked_);
+}
+
+lzh::HeaderStatus ArchiveReader::Next(lzh::Entry& entry, bool checkCrc) {
   offset_ = next_;
   if (next_ >= length_) return lzh::HeaderStatus::kEnd;
   source_.SeekTo(next_);
-  const lzh::HeaderStatus status = lzh::ReadHeader(source_, next_, entry);
+  const lzh::HeaderStatus status = lzh::ReadHeader(source_, next_, entry, checkCrc);
   if (status != lzh::HeaderStatus::kOk) return status;
   // Every member moves the walk forward, so no header can make it go round in circles.
   if (entry.dataOffset <= next_) return lzh::HeaderStatus::kBadHeader;

@@ -67,8 +67,12 @@ class ArchiveReader {
   // The headers from start on, up to end (the archive's length when it starts the file).
   ArchiveReader(FileSource& source, lzh::FileSize end, lzh::FileSize start = 0);
   // kOk with the next entry, kEnd after the last one, otherwise the fault; an entry whose data
-  // runs past the end of the archive is kTruncated.
-  lzh::HeaderStatus Next(lzh::Entry& entry);
+  // runs past the end of the archive is kTruncated. Without checkCrc the header CRC is left
+  // unchecked, for a walk that takes few of the entries it passes: Check() checks one it takes.
+  lzh::HeaderStatus Next(lzh::Entry& entry, bool checkCrc = true);
+  // The header just read by Next, read again with every check: kOk or its fault. The entry
+  // read before stays as it was.
+  lzh::HeaderStatus Check();
   // Where the header just read (or the fault) starts.
   lzh::FileSize Offset() const { return offset_; }
 
@@ -77,6 +81,7 @@ class ArchiveReader {
   lzh::FileSize length_;
   lzh::FileSize offset_ = 0;
   lzh::FileSize next_ = 0;
+  lzh::Entry checked_;
 };
 
 // Writes all of data to the file in pieces the platform takes.

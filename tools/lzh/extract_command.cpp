@@ -432,13 +432,17 @@ int RunExtract(const CommandLine& line) {
   // headers up to it, not the whole archive.
   // The test command goes on to the end, since checking the whole archive is its job.
   const bool stopWhenFound = line.command != 't';
+  // Where names pick out entries, e and x check the header CRC of those they take, not of every
+  // header they pass on the way (the checksum of levels 0 and 1 is checked for all).
+  const bool checkEvery = line.command == 't' || line.names.empty();
   std::string rootPrefix;
-  while ((status = reader.Next(entry)) == lzh::HeaderStatus::kOk) {
+  while ((status = reader.Next(entry, checkEvery)) == lzh::HeaderStatus::kOk) {
     // Some makers store paths from a root or a drive: they go below the current directory, and
     // names select them by what follows.
     rootPrefix.assign(entry.path, 0, RootPrefixLength(entry.path));
     entry.path.erase(0, rootPrefix.size());
     if (!selection.Selects(entry)) continue;
+    if (!checkEvery && (status = reader.Check()) != lzh::HeaderStatus::kOk) break;
     extractor.Handle(entry, rootPrefix);
     if (stopWhenFound && selection.Complete()) {
       status = lzh::HeaderStatus::kEnd;

@@ -499,6 +499,12 @@ TEST(Header, DamagedHeaders) {
   for (const Case& c : cases) {
     Entry e;
     EXPECT_EQ(Read(c.bytes, e), c.expected) << c.what;
+    // Read without the header CRC, a header whose damage only the CRC shows reads as whole;
+    // every other damage is found all the same.
+    MemorySource source(c.bytes, 0xFFFFFFFF);
+    const HeaderStatus unchecked =
+        c.expected == HeaderStatus::kBadHeaderCrc ? HeaderStatus::kOk : c.expected;
+    EXPECT_EQ(lzh::ReadHeader(source, 0, e, false), unchecked) << c.what;
   }
 
   // An extended header too small to hold its own type and size field.

@@ -138,6 +138,45 @@ TEST(ExtractionStop, APlainWholePathTakesTheFirstEntryOfThatPath) {
   EXPECT_NE(test.err.find("header at offset"), std::string::npos) << test.err;
 }
 
+// e and x with names check the header CRC of the entries they take, not of those they pass: a
+// header whose CRC alone is wrong stops the entry it belongs to, and the test command, but not
+// the extraction of another entry.
+TEST(ExtractionStop, AHeaderCrcIsCheckedForTheEntriesTaken) {
+  ScratchDir dir;
+  ExtendedMember one, two;
+  one.name = "ONE.TXT";
+  two.name = "TWO.TXT";
+  one.directory = two.directory = "D\xFF";
+  one.data = "one";
+  two.data = "two";
+  std::string damaged = Member(one);
+  damaged[27] = static_cast<char>(damaged[27] ^ 0x40);  // the stored header CRC (extension 0x00)
+  WriteFile(dir / "C.LZH", damaged + ExtendedArchive({two}));
+  const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    Files written;
+  };
+  const std::vector<Case> cases = {
+      {{"e", "/p1m1c1a1n2", "..\\C", "D\\TWO.TXT"}, 0, {{"TWO.TXT", "two"}}},
+      {{"x", "..\\C", "D\\TWO.TXT"}, 0, {{"D/TWO.TXT", "two"}}},
+      {{"e", "/p1m1c1a1n2", "..\\C", "D\\ONE.TXT"}, 2, {}},
+      {{"t", "..\\C", "D\\TWO.TXT"}, 2, {}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const fs::path work = dir / ("w" + std::to_string(i));
+    fs::create_directories(work);
+    const ToolRun run = RunLzh(cases[i].args, work, env);
+    EXPECT_EQ(run.status, cases[i].status) << i << run.err;
+    EXPECT_EQ(TreeContents(work), cases[i].written) << i;
+    if (cases[i].status == 2) {
+      EXPECT_NE(run.err.find("header CRC error (header at offset 0)"), std::string::npos)
+          << i << run.err;
+    }
+  }
+}
+
 TEST_F(Extraction, ANameThatSelectsNothingIsReported) {
   const ToolRun run = Lzh({"x", "..\\PKG", "R\\DEEP.DAT", "R\\READ.TXT"});
   EXPECT_EQ(run.status, 1);
