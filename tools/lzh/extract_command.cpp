@@ -83,7 +83,8 @@ class Extractor {
   Outcome outcome;
 
  private:
-  bool Decode(const lzh::Entry& entry, lzh::ByteSink& sink);
+  // False, reported unless !report, for data that do not decode and check.
+  bool Decode(const lzh::Entry& entry, lzh::ByteSink& sink, bool report = true);
   void Test(const lzh::Entry& entry);
   void Extract(const lzh::Entry& entry);
   bool ExtractBehind(const lzh::Entry& entry, const std::string& target);
@@ -161,34 +162,31 @@ void Extractor::Handle(const lzh::Entry& entry, std::string_view rootPrefix) {
   Extract(entry);
 }
 
-bool Extractor::Decode(const lzh::Entry& entry, lzh::ByteSink& sink) {
+bool Extractor::Decode(const lzh::Entry& entry, lzh::ByteSink& sink, bool report) {
   uint16_t crc = 0;
   lzh::DecodeStatus status = lzh::DecodeStatus::kOk;
+  const std::string_view id(entry.method, 5);
   // An empty member may name any method; no decoder is started for it.
   if (entry.originalSize != 0) {
     source_.SeekTo(entry.dataOffset);
     source_.LimitTo(entry.dataOffset + entry.packedSize);
-    const std::string_view id(entry.method, 5);
     status = lzh::Decode(lzh::MethodFromId(id), source_, entry.packedSize, entry.originalSize, sink,
                          crc);
-    if (status == lzh::DecodeStatus::kUnsupportedMethod) {
-      Fail(entry.path, std::string("unsupported method ") + std::string(id));
-      return false;
-    }
   }
-  if (status == lzh::DecodeStatus::kWriteError) {
-    Fail(entry.path, "cannot write: " + LastErrorText());
-    return false;
+  std::string problem;
+  if (status == lzh::DecodeStatus::kUnsupportedMethod) {
+    problem = std::string("unsupported method ") + std::string(id);
+  } else if (status == lzh::DecodeStatus::kWriteError) {
+    problem = "cannot write: " + LastErrorText();
+  } else if (status != lzh::DecodeStatus::kOk) {
+    problem = lzh::DecodeStatusText(status);
+  } else if (entry.hasCrc && crc != entry.crc) {
+    problem = "CRC error";
+  } else {
+    return true;
   }
-  if (status != lzh::DecodeStatus::kOk) {
-    Fail(entry.path, lzh::DecodeStatusText(status));
-    return false;
-  }
-  if (entry.hasCrc && crc != entry.crc) {
-    Fail(entry.path, "CRC error");
-    return false;
-  }
-  return true;
+  if (report) Fail(entry.path, problem);
+  return false;
 }
 
 void Extractor::Test(const lzh::Entry& entry) {
@@ -282,10 +280,15 @@ bool Extractor::ExtractBehind(const lzh::Entry& entry, const std::string& target
   data.reserve(static_cast<size_t>(entry.originalSize));
   MemorySink sink(data);
   MacBinaryFilter macData(sink, entry);
-  if (Decode(entry, MayBeMacBinary(entry) ? static_cast<lzh::ByteSink&>(macData) : sink)) {
-    behind_.Hand(std::move(host), std::move(data), entry, target);
-    Settle(false);
+  if (!Decode(entry, MayBeMacBinary(entry) ? static_cast<lzh::ByteSink&>(macData) : sink, false)) {
+    // Extracted the ordinary way, which says what the matter is, or that the file could not
+    // be made before it got that far, just as for any other file.
+    Settle(true);
+    ExtractHere(entry, target);
+    return true;
   }
+  behind_.Hand(std::move(host), std::move(data), entry, target);
+  Settle(false);
   return true;
 }
 

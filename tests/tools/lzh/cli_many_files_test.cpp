@@ -78,6 +78,34 @@ TEST(ManySmallFiles, AFailedWriteIsReportedForItsFileInArchiveOrderAndLeavesNoth
   EXPECT_EQ(TreeContents(dir / "work"), extracted);
 }
 
+// Into a directory that takes no files, every file is reported as one that cannot be made, a
+// damaged one too: no file gets as far as its data being checked.
+TEST(ManySmallFiles, WhereNoFileCanBeMadeEachSaysSoADamagedOneToo) {
+  ScratchDir dir;
+  fs::create_directories(dir / "work");
+  std::vector<RawMember> members;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    members.push_back({Name(i), TextData(100, i)});
+    expected += "lzh: " + Name(i) + ": cannot create: write-protected or in use (70)\n";
+  }
+  members[20].crc = Crc16(members[20].data) ^ 1;
+  WriteFile(dir / "RO.LZH", Archive(members));
+  // A read-only file system of its own, in a mount namespace of its own; 99 where there is none.
+  const ToolRun run =
+      RunProgram("unshare",
+                 {"-m", "sh", "-c",
+                  "mount -t tmpfs -o ro tmpfs work 2>/dev/null || exit 99; cd work && exec \"$0\" "
+                  "\"$@\"",
+                  Lzh(), "e", "/n2", "C:\\RO.LZH"},
+                 dir.path(), {"DOS_DRIVES=C=" + dir.path().string()});
+  if (run.status == 99 || run.err.find("unshare:") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, expected);
+}
+
 // Files in many more directories than the program may have descriptors open.
 TEST(ManySmallFiles, ManyDirectoriesDoNotUseUpTheDescriptors) {
   if (!HavePrlimit()) GTEST_SKIP() << "no prlimit here";
