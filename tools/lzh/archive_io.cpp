@@ -20,7 +20,7 @@ constexpr uint32_t kProbe = 256;
 
 }  // namespace
 
-FileSource::FileSource(platform::File file) : file_(file), buffer_(kReadBlock) {}
+FileSource::FileSource(platform::File file) : file_(file), buffer_(new uint8_t[kReadBlock]) {}
 
 void FileSource::SeekTo(lzh::FileSize offset) {
   limit_ = ~lzh::FileSize{0};
@@ -29,7 +29,7 @@ void FileSource::SeekTo(lzh::FileSize offset) {
     return;
   }
   const lzh::FileSize from = Position();
-  probeNext_ = offset > from && offset - from >= kLongJump;
+  probeNext_ = !filled_ || (offset > from && offset - from >= kLongJump);
   bufferStart_ = offset;
   fill_ = pos_ = 0;
   seekPending_ = true;
@@ -42,10 +42,11 @@ bool FileSource::Fill() {
   }
   bufferStart_ += fill_;
   fill_ = pos_ = 0;
-  const uint32_t want = probeNext_ ? kProbe : static_cast<uint32_t>(buffer_.size());
+  const uint32_t want = probeNext_ ? kProbe : kReadBlock;
   probeNext_ = false;
+  filled_ = true;
   uint16_t got = 0;
-  if (!platform::Read(file_, buffer_.data(), static_cast<uint16_t>(want), got)) {
+  if (!platform::Read(file_, buffer_.get(), static_cast<uint16_t>(want), got)) {
     return false;
   }
   fill_ = got;
@@ -69,7 +70,7 @@ int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
     }
     uint32_t piece = fill_ - pos_;
     if (piece > count - done) piece = count - done;
-    std::memcpy(buffer + done, buffer_.data() + pos_, piece);
+    std::memcpy(buffer + done, buffer_.get() + pos_, piece);
     pos_ += piece;
     done += piece;
   }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "lzh/header.h"
 #include "lzh/io.h"
@@ -27,13 +26,18 @@ class FileSource final : public lzh::ByteSource {
   bool Fill();
 
   platform::File file_;
-  std::vector<uint8_t> buffer_;
+  // Not cleared first: a run that reads only a few headers and one small entry touches little
+  // of it.
+  std::unique_ptr<uint8_t[]> buffer_;
   lzh::FileSize bufferStart_ = 0;  // file offset of buffer_[0]
   uint32_t fill_ = 0;
   uint32_t pos_ = 0;
   lzh::FileSize limit_ = ~lzh::FileSize{0};
   bool seekPending_ = true;
-  bool probeNext_ = false;  // the next read follows a long jump forward
+  // The next read follows a long jump forward, or is the first (where the archive's members are
+  // large, a whole first block would be mostly data that is skipped).
+  bool probeNext_ = true;
+  bool filled_ = false;  // a read has been made
   bool failed_ = false;
 };
 
