@@ -20,6 +20,10 @@ constexpr uint32_t kSegment = 32768;
 // runs and long repetitions cheap. Shorter long matches are searched through: cutting one
 // short where a better match starts pays, most in source text with its repeated blocks.
 constexpr uint32_t kNice = 128;
+// Within a match at least this long, a position whose matches all end inside it offers little
+// the long match does not: its matches are left out of the parse. In long repetitions that
+// saves most of the parse's work, for about 0.03 % of the output.
+constexpr uint32_t kLong = 64;
 // Matches kept per position, the longest: shorter ones at a nearer distance are rare once
 // this many lengths are on offer.
 constexpr uint32_t kKeep = 16;
@@ -73,6 +77,7 @@ int32_t OptimalParser::Search(TreeFinder& finder, uint32_t start) {
   pairs_.clear();
   MatchPair found[TreeFinder::kMaxPairs];
   uint32_t skipTo = 0;
+  uint32_t longEnd = 0;  // where the last long match found ends
   uint32_t n = 0;
   for (; n < kSegment; ++n) {
     uint32_t position = start + n;
@@ -90,6 +95,11 @@ int32_t OptimalParser::Search(TreeFinder& finder, uint32_t start) {
       continue;
     }
     uint32_t count = finder.Find(position, found);
+    if (count) {
+      const uint32_t reach = position + found[count - 1].length;
+      if (position < longEnd && reach <= longEnd) continue;
+      if (found[count - 1].length >= kLong) longEnd = reach;
+    }
     uint32_t from = count > kKeep ? count - kKeep : 0;
     pairs_.insert(pairs_.end(), found + from, found + count);
     if (count && found[count - 1].length >= kNice) skipTo = position + found[count - 1].length;
