@@ -185,9 +185,12 @@ int CharLengths(const uint32_t* cFreq, uint8_t* cLen) {
     RunsCode(runs, tLen);
     uint32_t price[kMaxCodeLength + 1];
     for (int l = 1; l <= kMaxCodeLength; ++l) price[l] = tLen[l + 2] ? tLen[l + 2] : kAbsentLength;
+    uint32_t bound = 0;  // the best so far under these prices
+    for (int s = 0; s < kNc; ++s) bound += cLen[s] ? cFreq[s] * cLen[s] + price[cLen[s]] : 0;
     uint8_t trial[kNc];
-    BuildPricedLengths(cFreq, kNc, price, trial);
-    if (cost(trial) < best) std::memcpy(cLen, trial, sizeof trial);
+    if (BuildPricedLengths(cFreq, kNc, price, trial, bound) >= 2 && cost(trial) < best) {
+      std::memcpy(cLen, trial, sizeof trial);
+    }
   }
   return used;
 }

@@ -117,7 +117,7 @@ int BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* le
 }
 
 int BuildPricedLengths(const uint32_t* freq, int count, const uint32_t* lengthPrice,
-                       uint8_t* lengths) {
+                       uint8_t* lengths, uint32_t bound) {
   std::memset(lengths, 0, static_cast<size_t>(count));
   std::array<uint16_t, kMaxPricedSymbols> order;
   int n = 0;
@@ -155,35 +155,80 @@ int BuildPricedLengths(const uint32_t* freq, int count, const uint32_t* lengthPr
   uint32_t* cur = w.cost[1];
   std::fill(prev, prev + states, kNone);
   prev[w.row[0] + 1] = 0;  // the root: one free code of no bits
+  // A state is dropped once even its cheapest way on costs more than bound: each symbol left
+  // pays at least the lowest price of this level or a deeper one, and where m symbols are left
+  // for f free codes, at least m - f + 1 of them (the rarest, at the least) go a level deeper,
+  // at least m - 2f + 1 two levels, and so on.
+  uint32_t lowestPrice[kMaxCodeLength + 2];
+  lowestPrice[kMaxCodeLength + 1] = kNone;
+  for (int l = kMaxCodeLength; l >= 1; --l) {
+    lowestPrice[l] = std::min(lowestPrice[l + 1], lengthPrice[l]);
+  }
+  // Only the states still alive are visited: row i of a level holds them for k in
+  // [lo[i], hi[i]] (none when lo > hi).
+  std::array<int16_t, kMaxPricedSymbols + 1> prevLo, prevHi, curLo, curHi;
+  prevLo.fill(1);
+  prevHi.fill(0);
+  prevHi[0] = 1;
   uint32_t best = kNone;
   int bestLevel = 0;
   for (int l = 1; l <= kMaxCodeLength; ++l) {
-    std::fill(cur, cur + states, kNone);
     uint64_t* assigned = w.assigned[l];
     std::fill(assigned, assigned + (states + 63) / 64, 0);
-    const int free = l < 16 ? 1 << (l - 1) : n;  // at most 2^(l-1) codes free above
-    for (int i = 0; i < n; ++i) {
-      const int kEnd = std::min(free, (n - i) / 2);
-      for (int k = 1; k <= kEnd; ++k) {
+    // Row i takes the descent from row i of the level above, and codes given in row i - 1.
+    auto open = [&](int i, int fromLo, int fromHi) {
+      int lo = 2 * prevLo[i];
+      int hi = std::min(2 * prevHi[i], n - i);
+      lo = std::min(lo, fromLo);
+      hi = std::max(hi, std::min(fromHi, n - i));
+      lo = std::max(lo, 0);
+      curLo[i] = static_cast<int16_t>(lo);
+      curHi[i] = static_cast<int16_t>(hi);
+      if (lo > hi) return;
+      uint32_t* row = cur + w.row[i];
+      std::fill(row + lo, row + hi + 1, kNone);
+      for (int k = prevLo[i]; k <= prevHi[i] && 2 * k <= n - i; ++k) {
         const uint32_t v = prev[w.row[i] + k];
-        if (v < kNone) cur[w.row[i] + 2 * k] = v + w.suffix[i];
+        if (v < kNone) row[2 * k] = v + w.suffix[i];
       }
-    }
+    };
+    open(0, INT16_MAX, -1);
     for (int i = 0; i < n; ++i) {
-      const int kEnd = std::min(2 * free, n - i);
-      for (int k = 1; k <= kEnd; ++k) {
+      open(i + 1, curLo[i] - 1, curHi[i] - 1);
+      const uint64_t leftPrice = uint64_t{lowestPrice[l]} * static_cast<uint32_t>(n - i);
+      int liveLo = INT16_MAX;
+      int liveHi = 0;
+      for (int k = std::max<int>(curLo[i], 1); k <= curHi[i]; ++k) {
         const uint32_t v = cur[w.row[i] + k];
         if (v >= kNone) continue;
+        uint64_t least = v + leftPrice;
+        for (int slots = k; slots < n - i; slots *= 2) least += w.suffix[i + slots - 1];
+        if (least > bound) {
+          cur[w.row[i] + k] = kNone;
+          continue;
+        }
+        liveLo = std::min(liveLo, k);
+        liveHi = k;
         const int to = w.row[i + 1] + k - 1;
         if (v + lengthPrice[l] < cur[to]) {
           cur[to] = v + lengthPrice[l];
           assigned[to / 64] |= uint64_t{1} << (to % 64);
         }
       }
+      // What the next level descends from: the live states of this row.
+      curLo[i] = static_cast<int16_t>(liveLo);
+      curHi[i] = static_cast<int16_t>(liveHi);
     }
-    if (cur[w.row[n]] < best) best = cur[w.row[n]], bestLevel = l;
+    if (curLo[n] <= 0 && curHi[n] >= 0 && cur[w.row[n]] < best) {
+      best = cur[w.row[n]], bestLevel = l;
+    }
+    curLo[n] = 1;
+    curHi[n] = 0;
     std::swap(prev, cur);
+    std::swap(prevLo, curLo);
+    std::swap(prevHi, curHi);
   }
+  if (best == kNone || best > bound) return -1;
   for (int l = bestLevel, i = n, k = 0; l > 0;) {
     const int at = w.row[i] + k;
     if (w.assigned[l][at / 64] >> (at % 64) & 1) {

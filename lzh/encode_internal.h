@@ -143,11 +143,12 @@ int BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* le
 
 // Complete code lengths of at most kMaxCodeLength bits for freq[0..count) with the fewest
 // bits of data plus lengthPrice[L] for each symbol of length L (what the table takes to send
-// that length). Returns how many symbols occur, or -1 when more than kMaxPricedSymbols do;
-// fewer than two get no lengths.
+// that length). bound: what some complete code of these symbols costs so, or more; the
+// search leaves aside what would cost more. Returns how many symbols occur, or -1 when more
+// than kMaxPricedSymbols do or no code costs at most bound; fewer than two get no lengths.
 constexpr int kMaxPricedSymbols = 128;
 int BuildPricedLengths(const uint32_t* freq, int count, const uint32_t* lengthPrice,
-                       uint8_t* lengths);
+                       uint8_t* lengths, uint32_t bound = UINT32_MAX);
 
 // Canonical codes from lengths: shorter codes first, equal lengths in symbol order.
 void BuildCodes(const uint8_t* lengths, int count, uint16_t* codes);

@@ -155,11 +155,22 @@ TEST(PricedLengths, NoCompleteCodeIsCheaper) {
       ++trial[i];
     }
     EXPECT_EQ(PricedCost(freq, lengths, price), cheapest) << "round " << round;
+    // Told what the cheapest costs, the search still finds it; told less, it finds none.
+    const auto bound = static_cast<uint32_t>(cheapest);
+    std::vector<uint8_t> bounded(symbols, 99);
+    EXPECT_EQ(
+        BuildPricedLengths(freq.data(), static_cast<int>(symbols), price, bounded.data(), bound),
+        static_cast<int>(symbols));
+    EXPECT_EQ(PricedCost(freq, bounded, price), cheapest) << "round " << round;
+    EXPECT_EQ(BuildPricedLengths(freq.data(), static_cast<int>(symbols), price, bounded.data(),
+                                 bound - 1),
+              -1);
   }
 }
 
-// At no price the lengths are a Huffman code's, and at any price they stay within 16 bits
-// where a Huffman code would go deeper.
+// At no price the lengths are a Huffman code's, found even when the search is told that
+// nothing dearer will do, and at any price they stay within 16 bits where a Huffman code
+// would go deeper.
 TEST(PricedLengths, HuffmanAtNoPriceAndLimitedAtAny) {
   XorShift next{99};
   const uint32_t free[17] = {};
@@ -167,10 +178,12 @@ TEST(PricedLengths, HuffmanAtNoPriceAndLimitedAtAny) {
     std::vector<uint32_t> freq(510);
     for (int k = 0; k < kMaxPricedSymbols; ++k) freq[next() % 510] = 1 + next() % 300;
     std::vector<uint8_t> lengths(510, 99);
-    const int used = BuildPricedLengths(freq.data(), 510, free, lengths.data());
+    const uint64_t huffman = HuffmanCost(freq);
+    const int used =
+        BuildPricedLengths(freq.data(), 510, free, lengths.data(), static_cast<uint32_t>(huffman));
     ASSERT_GE(used, 2);
     ExpectCompleteAndLimited(freq, lengths);
-    EXPECT_EQ(Cost(freq, lengths), HuffmanCost(freq)) << "round " << round;
+    EXPECT_EQ(Cost(freq, lengths), huffman) << "round " << round;
   }
   std::vector<uint32_t> fibonacci(40);
   fibonacci[0] = fibonacci[1] = 1;
