@@ -100,6 +100,28 @@ TEST_F(Extraction, NameSelection) {
   }
 }
 
+struct StopCase {
+  std::vector<std::string> args;
+  int status;
+  Files written;
+};
+
+// Each case in a directory of its own below dir, drive C; a run that fails fatally says fault.
+void RunStopCases(const ScratchDir& dir, const std::vector<StopCase>& cases,
+                  const std::string& fault = "") {
+  const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const fs::path work = dir / ("w" + std::to_string(i));
+    fs::create_directories(work);
+    const ToolRun run = RunLzh(cases[i].args, work, env);
+    EXPECT_EQ(run.status, cases[i].status) << i << run.err;
+    EXPECT_EQ(TreeContents(work), cases[i].written) << i;
+    if (cases[i].status == 2 && !fault.empty()) {
+      EXPECT_NE(run.err.find(fault), std::string::npos) << i << run.err;
+    }
+  }
+}
+
 // Whole-path names without wildcards stand for one entry each: the walk ends once all are
 // found, so a second entry of the same path and anything after it are not looked at; the test
 // command still walks to the end.
@@ -110,30 +132,20 @@ TEST(ExtractionStop, APlainWholePathTakesTheFirstEntryOfThatPath) {
   archive.resize(archive.size() - 1);  // no end mark
   archive += "\x05garbage";            // a damaged header after the entries
   WriteFile(dir / "D.LZH", archive);
-  const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    Files written;
-  };
-  const std::vector<Case> cases = {
-      {{"e", "/p1m1", "..\\D", "A\\ONE.TXT"}, 0, {{"ONE.TXT", "first"}}},
-      {{"x", "..\\D", "a\\one.txt"}, 0, {{"A/ONE.TXT", "first"}}},
-      // Until every name is found the walk goes on, and meets the damage.
-      {{"x", "..\\D", "A\\ONE.TXT", "A\\NONE.TXT"}, 2, {{"A/ONE.TXT", "first"}}},
-      // A name with wildcards, or a bare name without /p1, may select many: the walk goes on.
-      {{"e", "/m1", "..\\D", "ONE.TXT"}, 2, {{"ONE.TXT", "second"}}},
-      {{"x", "/m1", "..\\D", "A\\ONE.TX?"}, 2, {{"A/ONE.TXT", "second"}}},
-  };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const fs::path work = dir / ("w" + std::to_string(i));
-    fs::create_directories(work);
-    const ToolRun run = RunLzh(cases[i].args, work, env);
-    EXPECT_EQ(run.status, cases[i].status) << i << run.err;
-    EXPECT_EQ(TreeContents(work), cases[i].written) << i;
-  }
+  RunStopCases(
+      dir,
+      {
+          {{"e", "/p1m1", "..\\D", "A\\ONE.TXT"}, 0, {{"ONE.TXT", "first"}}},
+          {{"x", "..\\D", "a\\one.txt"}, 0, {{"A/ONE.TXT", "first"}}},
+          // Until every name is found the walk goes on, and meets the damage.
+          {{"x", "..\\D", "A\\ONE.TXT", "A\\NONE.TXT"}, 2, {{"A/ONE.TXT", "first"}}},
+          // A name with wildcards, or a bare name without /p1, may select many: the walk goes on.
+          {{"e", "/m1", "..\\D", "ONE.TXT"}, 2, {{"ONE.TXT", "second"}}},
+          {{"x", "/m1", "..\\D", "A\\ONE.TX?"}, 2, {{"A/ONE.TXT", "second"}}},
+      });
   fs::create_directories(dir / "t");
-  const ToolRun test = RunLzh({"t", "..\\D", "A\\ONE.TXT"}, dir / "t", env);
+  const ToolRun test =
+      RunLzh({"t", "..\\D", "A\\ONE.TXT"}, dir / "t", {"DOS_DRIVES=C=" + dir.path().string()});
   EXPECT_EQ(test.status, 2) << test.err;
   EXPECT_NE(test.err.find("header at offset"), std::string::npos) << test.err;
 }
@@ -152,29 +164,14 @@ TEST(ExtractionStop, AHeaderCrcIsCheckedForTheEntriesTaken) {
   std::string damaged = Member(one);
   damaged[27] = static_cast<char>(damaged[27] ^ 0x40);  // the stored header CRC (extension 0x00)
   WriteFile(dir / "C.LZH", damaged + ExtendedArchive({two}));
-  const std::vector<std::string> env = {"DOS_DRIVES=C=" + dir.path().string()};
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    Files written;
-  };
-  const std::vector<Case> cases = {
-      {{"e", "/p1m1c1a1n2", "..\\C", "D\\TWO.TXT"}, 0, {{"TWO.TXT", "two"}}},
-      {{"x", "..\\C", "D\\TWO.TXT"}, 0, {{"D/TWO.TXT", "two"}}},
-      {{"e", "/p1m1c1a1n2", "..\\C", "D\\ONE.TXT"}, 2, {}},
-      {{"t", "..\\C", "D\\TWO.TXT"}, 2, {}},
-  };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const fs::path work = dir / ("w" + std::to_string(i));
-    fs::create_directories(work);
-    const ToolRun run = RunLzh(cases[i].args, work, env);
-    EXPECT_EQ(run.status, cases[i].status) << i << run.err;
-    EXPECT_EQ(TreeContents(work), cases[i].written) << i;
-    if (cases[i].status == 2) {
-      EXPECT_NE(run.err.find("header CRC error (header at offset 0)"), std::string::npos)
-          << i << run.err;
-    }
-  }
+  RunStopCases(dir,
+               {
+                   {{"e", "/p1m1c1a1n2", "..\\C", "D\\TWO.TXT"}, 0, {{"TWO.TXT", "two"}}},
+                   {{"x", "..\\C", "D\\TWO.TXT"}, 0, {{"D/TWO.TXT", "two"}}},
+                   {{"e", "/p1m1c1a1n2", "..\\C", "D\\ONE.TXT"}, 2, {}},
+                   {{"t", "..\\C", "D\\TWO.TXT"}, 2, {}},
+               },
+               "header CRC error (header at offset 0)");
 }
 
 TEST_F(Extraction, ANameThatSelectsNothingIsReported) {
