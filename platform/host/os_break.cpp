@@ -2,6 +2,7 @@
 // behind: the child it waits for is stopped and waited for, the files it named are deleted, and
 // the console is put back, before the signal ends it as it would have ended it without us.
 // Everything in the handler is async-signal-safe: the paths are resolved when they are named.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -107,6 +108,17 @@ void KeepOnBreak(std::string_view path) {
 }  // namespace platform
 
 namespace platform::host {
+
+BreaksHeld::BreaksHeld() {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  for (int sig : kBreakSignals) sigaddset(&breaks, sig);
+  pthread_sigmask(SIG_BLOCK, &breaks, &saved_);
+}
+
+BreaksHeld::~BreaksHeld() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
 
 bool RemoveHostOnBreak(const std::string& host) {
   CatchBreaks();

@@ -17,4 +17,17 @@ extern void (*volatile breakRestore)();
 // The process id of the child being waited for, 0 when there is none.
 extern volatile sig_atomic_t runningChild;
 
+// Holds the break signals back while alive, e.g. from the start of a child until runningChild
+// names it: a break in between would remove the run's files while the child goes on making them.
+class BreaksHeld {
+ public:
+  BreaksHeld();
+  ~BreaksHeld();
+  BreaksHeld(const BreaksHeld&) = delete;
+  BreaksHeld& operator=(const BreaksHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 }  // namespace platform::host

@@ -176,9 +176,13 @@ bool SpawnAndWait(const std::string& program, const std::vector<std::string>& ar
   }
   if (around) around(true);
   pid_t pid = -1;
-  bool started = Spawn(program, args, io, pid);
+  bool started;
+  {
+    const BreaksHeld held;  // a break stops the child before the files of the run go
+    started = Spawn(program, args, io, pid);
+    if (started) runningChild = pid;
+  }
   if (noInput >= 0) close(noInput);
-  if (started) runningChild = pid;  // a break stops it before the files of the run go
   int16_t code = LastError();
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   if (started && pipeEnds[0] >= 0)
