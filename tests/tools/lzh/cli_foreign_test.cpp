@@ -75,8 +75,10 @@ TEST_F(Foreign, LeadingSeparatorsAndDriveLettersAreDropped) {
       if (name.rfind("lower/", 0) == 0 || name == "drive.txt" || name == "dos/drive.txt") {
         continue;  // lhasa keeps a drive letter as a directory named "c:"
       }
+      // Named again: clang 14 lets no lambda capture a structured binding.
+      const std::string& wanted = name;
       const auto same = std::find_if(theirs.begin(), theirs.end(),
-                                     [&](const auto& file) { return file.first == name; });
+                                     [&](const auto& file) { return file.first == wanted; });
       ASSERT_NE(same, theirs.end()) << name;
       EXPECT_EQ(same->second, data) << name;
     }
