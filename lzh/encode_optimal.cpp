@@ -64,7 +64,7 @@ void Prices::From(const Shape& shape, const uint32_t* cFreq, const uint32_t* pFr
   for (int code = 2; code < shape.np; ++code) position[code] += (code - 1) * kScale;
 }
 
-OptimalParser::OptimalParser(uint32_t inputHint) {
+OptimalParser::OptimalParser(uint32_t inputHint) : byLength_(kMaxMatch + 1) {
   uint32_t size = std::min(inputHint, kSegment);
   bytes_.resize(size);
   first_.resize(size + 1);
@@ -116,6 +116,9 @@ void OptimalParser::Parse(const Prices& prices) {
     return uint64_t{price} << 32 | length << 16 | distance;
   };
   const uint32_t n = size_;
+  // A match's price and step by its length, but for the price of its distance.
+  uint64_t* byLength = byLength_.data();
+  for (uint32_t l = kMinMatch; l <= kMaxMatch; ++l) byLength[l] = pack(prices.length[l], l, 0);
   uint64_t* best = best_.data();
   std::fill(best + 1, best + n + 1, UINT64_MAX);
   best[0] = 0;
@@ -144,8 +147,7 @@ void OptimalParser::Parse(const Prices& prices) {
       const uint32_t longest = std::min<uint32_t>(pairs[k].length, limit);
       const uint64_t base = pack(here + distancePrice[k], 0, distance[k]);
       for (; length <= longest; ++length) {
-        to[length] =
-            std::min(to[length], base + (uint64_t{prices.length[length]} << 32 | length << 16));
+        to[length] = std::min(to[length], base + byLength[length]);
       }
     }
   }

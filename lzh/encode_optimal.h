@@ -49,7 +49,8 @@ class OptimalParser {
   std::vector<MatchPair> pairs_;
   // Per position: the cheapest price of the bytes before it, and the last step of that way.
   std::vector<uint64_t> best_;
-  std::vector<Step> path_;  // the parse, first step first
+  std::vector<uint64_t> byLength_;  // Parse's table of what each match length adds
+  std::vector<Step> path_;          // the parse, first step first
 };
 
 // Parses all the input into coded blocks on out. false on a read error or a failed write.
