@@ -44,8 +44,9 @@ void Prices::Guess(const Shape& shape) {
 void Prices::From(const Shape& shape, const uint32_t* cFreq, const uint32_t* pFreq) {
   // Each symbol at the information it carries, log2(total / count): the Huffman code of the
   // block comes close to it, and fractions part choices that whole bits would tie. A symbol
-  // that occurs costs at least a bit; one that did not occur is priced two bits above one
-  // that occurred once.
+  // that occurs costs at least a bit; one that did not occur is priced half a bit above one
+  // that occurred once. Much dearer, and the passes would keep to the symbols of the first
+  // parse, which loses most on the long matches of binaries.
   const uint16_t* log2 = Log2Table();
   auto table = [log2](const uint32_t* freq, int n, uint32_t* out) {
     uint32_t total = 0;
@@ -53,7 +54,7 @@ void Prices::From(const Shape& shape, const uint32_t* cFreq, const uint32_t* pFr
     const uint32_t whole = Log2Fixed(log2, std::max(total, 1u));
     for (int s = 0; s < n; ++s) {
       out[s] = freq[s] ? std::max((whole - Log2Fixed(log2, freq[s])) / (256 / kScale), kScale)
-                       : whole / (256 / kScale) + 2 * kScale;
+                       : whole / (256 / kScale) + kScale / 2;
     }
   };
   uint32_t c[kNc];
