@@ -16,19 +16,21 @@ namespace {
 // Bytes parsed as one. A block of the output holds about this much; longer segments would
 // parse their end with prices of data long gone.
 constexpr uint32_t kSegment = 32768;
-// A match this long is taken as found: the positions it covers are not searched, which keeps
-// runs and long repetitions cheap. Shorter long matches are searched through: cutting one
+// A match this long, the longest there is, is taken as found: the positions it covers are not
+// searched, which keeps runs cheap. Shorter long matches are searched through: cutting one
 // short where a better match starts pays, most in source text with its repeated blocks.
-constexpr uint32_t kNice = 128;
+constexpr uint32_t kNice = kMaxMatch;
 // Within a match at least this long, a position whose matches all end inside it offers little
 // the long match does not: its matches are left out of the parse. In long repetitions that
-// saves most of the parse's work, for about 0.03 % of the output.
-constexpr uint32_t kLong = 64;
+// saves most of the parse's work, for about 0.02 % of the output.
+constexpr uint32_t kLong = 96;
 // Matches kept per position, the longest: shorter ones at a nearer distance are rare once
 // this many lengths are on offer.
 constexpr uint32_t kKeep = 16;
-// Parses of each segment; the first prices of the input are guesses and get one more.
+// Parses of each segment. The first segment starts from guessed prices and gets two more: it
+// is the whole of most members, with no segment before it to learn prices from.
 constexpr int kPasses = 2;
+constexpr int kFirstPasses = kPasses + 2;
 
 constexpr uint32_t kUnreached = UINT32_MAX;
 
@@ -207,7 +209,7 @@ bool ParseOptimally(const Shape& shape, ByteSource& source, BitWriter& out) {
     int32_t n = parser.Search(finder, position);
     if (n < 0) return false;
     if (n == 0) break;
-    for (int pass = first ? -1 : 0; pass < kPasses; ++pass) {
+    for (int pass = 0; pass < (first ? kFirstPasses : kPasses); ++pass) {
       parser.Parse(prices);
       parser.Count(cFreq, pFreq);
       prices.From(shape, cFreq, pFreq);
