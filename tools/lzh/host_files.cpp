@@ -65,9 +65,8 @@ FileStamp StampOf(const lzh::Entry& entry, mode_t modeBits) {
 }
 
 bool ApplyMetadata(int fd, const lzh::Entry& entry, mode_t modeBits) {
-  const int err = ApplyStamp(fd, StampOf(entry, modeBits));
-  if (err < 0) return platform::host::Failure(platform::kDeviceIoError);
-  return err == 0 || platform::host::ErrnoFailure(err, platform::host::Use::kReadWrite);
+  const int16_t code = ApplyStamp(fd, StampOf(entry, modeBits));
+  return code == 0 || platform::host::Failure(code);
 }
 
 bool HostPath(std::string_view dosPath, std::string& host) {
@@ -271,13 +270,15 @@ FileStamp FileStampOf(const lzh::Entry& entry) {
   return StampOf(entry, kFileModeBits);
 }
 
-int ApplyStamp(int fd, const FileStamp& stamp) {
+int16_t ApplyStamp(int fd, const FileStamp& stamp) {
+  using platform::host::CodeForErrno;
+  using platform::host::Use;
   if (stamp.setTime) {
-    if (stamp.time == static_cast<time_t>(-1)) return -1;
+    if (stamp.time == static_cast<time_t>(-1)) return platform::kDeviceIoError;
     const timespec times[2] = {{0, UTIME_OMIT}, {stamp.time, 0}};
-    if (futimens(fd, times) != 0) return errno;
+    if (futimens(fd, times) != 0) return CodeForErrno(errno, Use::kReadWrite);
   }
-  if (stamp.setMode && fchmod(fd, stamp.mode) != 0) return errno;
+  if (stamp.setMode && fchmod(fd, stamp.mode) != 0) return CodeForErrno(errno, Use::kReadWrite);
   return 0;
 }
 

@@ -65,7 +65,8 @@ bool ApplyFileMetadata(platform::File file, const lzh::Entry& entry);
 
 // Host only, for a file written on another thread: what ApplyFileMetadata gives the file, worked
 // out on the calling thread (which reads the time zone), and applying it, which touches the file
-// alone: 0, the errno of the failure, or -1 for a time the host cannot have.
+// alone: 0, or the platform's error code of the failure (kDeviceIoError for a time the host
+// cannot have).
 struct FileStamp {
   bool setTime = false;
   bool setMode = false;
@@ -73,7 +74,7 @@ struct FileStamp {
   uint16_t mode = 0;
 };
 FileStamp FileStampOf(const lzh::Entry& entry);
-int ApplyStamp(int fd, const FileStamp& stamp);
+int16_t ApplyStamp(int fd, const FileStamp& stamp);
 
 // Sets the read-only, hidden and system attributes of the entry on the extracted file (/a1). The
 // host has only read-only, as a file without write permission, and leaves a Unix mode that the

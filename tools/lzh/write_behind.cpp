@@ -68,10 +68,7 @@ void Write(Job& job) {
     }
     written += static_cast<size_t>(n);
   }
-  if (const int err = ApplyStamp(fd, job.stamp)) {
-    done.metadataError = err < 0 ? int16_t{platform::kDeviceIoError}
-                                 : host::CodeForErrno(err, host::Use::kReadWrite);
-  }
+  done.metadataError = ApplyStamp(fd, job.stamp);
   if (const int err = host::LinkUnnamed(fd, job.directory, job.name)) {
     job.err = err;
     done.result = err == EEXIST ? Result::kNotMade : Result::kNameFailed;
