@@ -3,7 +3,7 @@
 # hypervisor on a virtual machine, and the relocations of its optimised string functions)
 # costs about half a millisecond of each run there; musl's start-up costs next to nothing.
 # GCC's libstdc++, built for glibc, is used as it is: libstdcxx_on_musl.h/.cpp give it the
-# few glibc names it expects.
+# few glibc names it expects. musl's heap is replaced (allocator.cpp: why is said there).
 #
 # ZP_MUSL: AUTO (musl when Debian's musl-dev is there and the compiler is GCC), ON or OFF.
 # The sanitizer and fuzz builds keep glibc, which the sanitizers need.
@@ -75,7 +75,8 @@ endif()
 # statically with musl. Every source the program needs must be in the target itself: the
 # project's libraries are built against glibc.
 function(zp_musl_program name)
-  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/host/musl/libstdcxx_on_musl.cpp)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/host/musl/libstdcxx_on_musl.cpp
+                               ${PROJECT_SOURCE_DIR}/platform/host/musl/allocator.cpp)
   target_compile_options(${name} PRIVATE ${zp_musl_compile_options})
   target_link_options(${name} PRIVATE -static -specs=${zp_musl_specs})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${zp_musl_specs})
