@@ -4,7 +4,8 @@
 // threads, a TLB shootdown on every processor: extracting 5,000 small files on three writer
 // threads took twice as long as with glibc's heap. The programs here are short-lived, so this
 // heap never gives small blocks back: freed blocks wait in a list per size class for the next
-// allocation of their class. Blocks above kLargest are mappings of their own.
+// allocation of their class (a thread's own few first). Blocks above kLargest are mappings of
+// their own.
 #include <errno.h>
 #include <stdint.h>
 #include <string.h>
@@ -40,10 +41,24 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+// What all threads share, under heapLock: free blocks beyond the threads' own caches.
 std::atomic_flag heapLock = ATOMIC_FLAG_INIT;
-FreeBlock* freeLists[kClasses];
-char* bump = nullptr;
-size_t bumpLeft = 0;
+FreeBlock* sharedLists[kClasses];
+
+// Each thread keeps up to kCached freed blocks of every class for itself, so that threads
+// that allocate and free (the encoder's) seldom meet at the lock. Beyond that, freed blocks go
+// to the shared lists, so that a thread that only frees what another allocates (the writers of
+// extracted files) holds no more than its cache.
+constexpr unsigned kCached = 32;
+// New blocks are cut from a chunk of the thread's own, so that the page faults of fresh memory
+// never happen under the lock.
+struct Cache {
+  FreeBlock* lists[kClasses];
+  unsigned counts[kClasses];
+  char* bump;
+  size_t bumpLeft;
+};
+thread_local Cache cache;
 
 class Locked {
  public:
@@ -83,26 +98,34 @@ void* Map(size_t length) {
   return at == MAP_FAILED ? nullptr : at;
 }
 
-// A new block of class c, from the free list or the current chunk; nullptr when out of memory.
+// A new block of class c: from this thread's cache, the shared lists or the current chunk;
+// nullptr when out of memory.
 void* TakeSmall(unsigned c) {
-  const size_t total = kHeader + ClassSize(c);
-  Locked locked;
-  if (FreeBlock* block = freeLists[c]) {
-    freeLists[c] = block->next;
+  if (FreeBlock* block = cache.lists[c]) {
+    cache.lists[c] = block->next;
+    --cache.counts[c];
     return block;
   }
-  if (bumpLeft < total) {
+  {
+    Locked locked;
+    if (FreeBlock* block = sharedLists[c]) {
+      sharedLists[c] = block->next;
+      return block;
+    }
+  }
+  const size_t total = kHeader + ClassSize(c);
+  if (cache.bumpLeft < total) {
     // The rest of the old chunk is left unused: at most a quarter of a chunk.
     void* chunk = Map(kChunk);
     if (chunk == nullptr) return nullptr;
-    bump = static_cast<char*>(chunk);
-    bumpLeft = kChunk;
+    cache.bump = static_cast<char*>(chunk);
+    cache.bumpLeft = kChunk;
   }
-  auto* header = reinterpret_cast<Header*>(bump);
+  auto* header = reinterpret_cast<Header*>(cache.bump);
   header->word = c;
   header->back = 0;
-  bump += total;
-  bumpLeft -= total;
+  cache.bump += total;
+  cache.bumpLeft -= total;
   return header + 1;
 }
 
@@ -150,10 +173,16 @@ void Release(void* p) {
     return;
   }
   const auto c = static_cast<unsigned>(header->word);
-  Locked locked;
   auto* released = static_cast<FreeBlock*>(block);
-  released->next = freeLists[c];
-  freeLists[c] = released;
+  if (cache.counts[c] < kCached) {
+    released->next = cache.lists[c];
+    cache.lists[c] = released;
+    ++cache.counts[c];
+    return;
+  }
+  Locked locked;
+  released->next = sharedLists[c];
+  sharedLists[c] = released;
 }
 
 void* AllocateAligned(size_t alignment, size_t size) {
