@@ -177,14 +177,16 @@ def main():
         lzh = os.path.join(tmp, "BENCH.LZH")
         archive_segment(pkg, lzh)
         ours, theirs = [], []
-        for _ in range(3):  # side by side, alternating
+        # Side by side, alternating; five rounds, since one lhasa x of the archive alone varies by
+        # a third between runs on a shared machine.
+        for _ in range(5):
             ours.append(install(pkg, os.path.join(tmp, "target"))[0])
             theirs.append(lhasa(lzh, os.path.join(tmp, "lhasa")))
         ours.sort()
         theirs.sort()
-        ratio = ours[1] / theirs[1]
+        ratio = ours[2] / theirs[2]
         print("install of 1,000 files, 50 MB, beside one lhasa x: ratio %.2f (target <= 2.00);"
-              " %.2f s from the \"y\" to the closing window, lhasa x %.2f s" % (ratio, ours[1], theirs[1]))
+              " %.2f s from the \"y\" to the closing window, lhasa x %.2f s" % (ratio, ours[2], theirs[2]))
 
         sizes = {}
         for name, size in (("1 MB", 1000 * 1000), ("200 MB", 200 * 1000 * 1000)):
