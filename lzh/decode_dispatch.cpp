@@ -1,4 +1,6 @@
 // Decode(): picks the decoder for a method, gives it its window, and settles the status.
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,8 @@ struct MethodInfo {
 };
 
 // LArc addresses its dictionary by absolute ring index, so its methods keep LArc's starting
-// point (window size minus the longest match); the others address backwards from the output.
+// point (window size minus the longest match); the others (start 0) address backwards from the
+// output.
 constexpr MethodInfo kMethods[] = {
     {"-lh0-", Method::kLh0, Kind::kStored, 0, 0, nullptr},
     {"-lh1-", Method::kLh1, Kind::kSpaces, 12, 0, DecodeLh1},
@@ -124,12 +127,22 @@ DecodeStatus Decode(Method method, ByteSource& source, FileSize packedSize, File
   // Empty members of a compressing method exist (LHarc wrote them); they have nothing to decode.
   if (originalSize == 0) return SkipData(source, packedSize);
 
-  uint32_t windowSize = 1u << info->windowBits;
-  std::vector<uint8_t> memory(kBufferSize + windowSize, ' ');
-  uint8_t* ring = memory.data() + kBufferSize;
-  if (info->kind == Kind::kLz5Dictionary) FillLz5Dictionary(ring);
-  BitReader in(source, packedSize, memory.data(), kBufferSize);
-  OutputWindow out(ring, windowSize, info->start, sink, originalSize);
+  const uint32_t windowSize = 1u << info->windowBits;
+  // LArc's methods address the ring by index, so theirs is their window, filled as LArc fills
+  // it. The others have twice their window where matches are copied in pieces (see
+  // OutputWindow), unless the member is smaller than the window.
+  const bool preset = info->start != 0;
+  uint32_t ringSize = windowSize;
+  if (kCopyPiece > 0 && !preset && originalSize + kCopyPiece > windowSize) ringSize *= 2;
+  std::unique_ptr<uint8_t[]> memory(new uint8_t[kBufferSize + ringSize + kCopyPiece]);
+  uint8_t* ring = memory.get() + kBufferSize;
+  if (info->kind == Kind::kLz5Dictionary) {
+    FillLz5Dictionary(ring);
+  } else if (preset) {
+    std::memset(ring, ' ', ringSize);
+  }
+  BitReader in(source, packedSize, memory.get(), kBufferSize);
+  OutputWindow out(ring, ringSize, windowSize, info->start, preset, sink, originalSize);
   DecodeStatus status = info->run(in, out, info->windowBits);
   if (in.ReadFailed()) return DecodeStatus::kReadError;
   if (status != DecodeStatus::kOk) return status;

@@ -28,14 +28,17 @@ class HuffmanTable {
   void SetSingle(unsigned symbol);
 
   // The next symbol, or -1 for a bit pattern that is no code.
-  int Decode(BitReader& in) const {
+  int Decode(BitReader& in) const { return Decode(in, tableBits_); }
+  // The same for a caller that knows the table's size: a constant there spares a variable
+  // shift on every symbol.
+  int Decode(BitReader& in, unsigned tableBits) const {
     uint32_t bits = in.Peek(16);
-    unsigned entry = table_[bits >> (16 - tableBits_)];
+    unsigned entry = table_[bits >> (16 - tableBits)];
     if (entry < kInvalid) {
       in.Skip(entry >> kLengthShift);
       return static_cast<int>(entry & kSymbolMask);
     }
-    int bit = 15 - static_cast<int>(tableBits_);
+    int bit = 15 - static_cast<int>(tableBits);
     while (entry & kNode) entry = tree_[2 * (entry & ~kNode) + ((bits >> (bit-- & 15)) & 1)];
     if (entry == kInvalid) return -1;
     in.Skip(entry >> kLengthShift);

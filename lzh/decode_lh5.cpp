@@ -106,30 +106,51 @@ bool BlockReader::ReadCharTable(BitReader& in) {
   return charCode_.Build(t_.lengths, kCharCodes);
 }
 
-DecodeStatus BlockReader::Run(BitReader& in, OutputWindow& out) {
+DecodeStatus BlockReader::Run(BitReader& given, OutputWindow& givenOut) {
+  BitReader in = given;
+  OutputWindow out = givenOut;
+  DecodeStatus status = DecodeStatus::kOk;
   uint32_t blockLeft = 0;
   while (out.Left() > 0) {
     if (blockLeft == 0) {
-      blockLeft = in.Read(16);
+      // The tables are read through the reader that was given, once a block.
+      given = in;
+      blockLeft = given.Read(16);
       // A block of no symbols is sent by no encoder, and decoders disagree on its meaning.
-      if (blockLeft == 0 || !ReadBlockTables(in)) return Fault(in);
+      const bool good = blockLeft != 0 && ReadBlockTables(given);
+      in = given;
+      if (!good) {
+        status = Fault(in);
+        break;
+      }
     }
     --blockLeft;
-    int c = charCode_.Decode(in);
-    if (c < 0) return Fault(in);
+    int c = charCode_.Decode(in, kCharTableBits);
+    if (c < 0) {
+      status = Fault(in);
+      break;
+    }
     if (c < 256) {
       out.Put(static_cast<uint8_t>(c));
     } else {
       uint32_t length = static_cast<uint32_t>(c) - 256 + kMinMatch;
-      int p = posCode_.Decode(in);
-      if (p < 0) return Fault(in);
+      int p = posCode_.Decode(in, kSmallTableBits);
+      if (p < 0) {
+        status = Fault(in);
+        break;
+      }
       uint32_t back = p < 2 ? static_cast<uint32_t>(p)
                             : (1u << (p - 1)) + in.Read(static_cast<unsigned>(p - 1));
       out.Copy(back + 1, length);
     }
-    if (in.Overrun()) return DecodeStatus::kTruncated;
+    if (in.Overrun()) {
+      status = DecodeStatus::kTruncated;
+      break;
+    }
   }
-  return DecodeStatus::kOk;
+  given = in;
+  givenOut = out;
+  return status;
 }
 
 }  // namespace

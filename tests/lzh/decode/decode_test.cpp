@@ -6,6 +6,7 @@
 #include "decode_support.h"
 #include "lzh/codec.h"
 #include "lzh/crc16.h"
+#include "lzh/decode_internal.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ TEST(Decode, CorpusStreams) {
   }
 }
 
-// The decoders hand out at most a window at a time and leave the source at the end of the packed
-// data, even where the stream ends well before it: the next header starts there, and bytes
-// after it must stay unread.
+// The decoders hand out at most their ring at a time (twice the window where matches are copied
+// in pieces) and leave the source at the end of the packed data, even where the stream ends
+// well before it: the next header starts there, and bytes after it must stay unread.
 TEST(Decode, StreamsThroughWindowAndEndsAtPackedSize) {
   ZP_NEEDS_LZH_CORPUS();
   for (const Stream& s : kStreams) {
@@ -77,7 +78,7 @@ TEST(Decode, StreamsThroughWindowAndEndsAtPackedSize) {
         << s.method;
     EXPECT_EQ(source.Position(), packedSize) << s.method;
     EXPECT_TRUE(sink.data == Original()) << s.method;
-    EXPECT_LE(sink.largestWrite, s.window) << s.method;
+    EXPECT_LE(sink.largestWrite, (lzh::kCopyPiece > 0 ? 2 : 1) * s.window) << s.method;
   }
 }
 
