@@ -76,7 +76,8 @@ endif()
 # project's libraries are built against glibc.
 function(zp_musl_program name)
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/host/musl/libstdcxx_on_musl.cpp
-                               ${PROJECT_SOURCE_DIR}/platform/host/musl/allocator.cpp)
+                                 ${PROJECT_SOURCE_DIR}/platform/host/musl/allocator.cpp
+                                 ${PROJECT_SOURCE_DIR}/platform/host/musl/memory_copy.cpp)
   target_compile_options(${name} PRIVATE ${zp_musl_compile_options})
   target_link_options(${name} PRIVATE -static -specs=${zp_musl_specs})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${zp_musl_specs})
