@@ -17,10 +17,14 @@ constexpr uint32_t kWriteBlock = ZP_LZH_IO_BLOCK;
 // continues with whole blocks.
 constexpr uint32_t kLongJump = kReadBlock / 4;
 constexpr uint32_t kProbe = 256;
+// Reads and writes of this many bytes or more, made while the buffer holds nothing, go straight
+// between the caller's memory and the file: the decoders move whole blocks of their own, and a
+// buffer that is never touched costs a short run none of its pages.
+constexpr uint32_t kDirect = 4096;
 
 }  // namespace
 
-FileSource::FileSource(platform::File file) : file_(file), buffer_(new uint8_t[kReadBlock]) {}
+FileSource::FileSource(platform::File file) : file_(file) {}
 
 void FileSource::SeekTo(lzh::FileSize offset) {
   limit_ = ~lzh::FileSize{0};
@@ -40,6 +44,7 @@ bool FileSource::Fill() {
     if (!platform::Seek(file_, static_cast<platform::FileOffset>(bufferStart_))) return false;
     seekPending_ = false;
   }
+  if (!buffer_) buffer_.reset(new uint8_t[kReadBlock]);
   bufferStart_ += fill_;
   fill_ = pos_ = 0;
   const uint32_t want = probeNext_ ? kProbe : kReadBlock;
@@ -53,6 +58,21 @@ bool FileSource::Fill() {
   return true;
 }
 
+int32_t FileSource::ReadDirect(uint8_t* buffer, uint32_t count) {
+  if (seekPending_) {
+    if (!platform::Seek(file_, static_cast<platform::FileOffset>(bufferStart_))) return -1;
+    seekPending_ = false;
+  }
+  bufferStart_ += fill_;
+  fill_ = pos_ = 0;
+  filled_ = true;
+  const uint16_t want = static_cast<uint16_t>(count < kReadBlock ? count : kReadBlock);
+  uint16_t got = 0;
+  if (!platform::Read(file_, buffer, want, got)) return -1;
+  bufferStart_ += got;
+  return got;
+}
+
 int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
   if (failed_) return -1;
   const lzh::FileSize position = Position();
@@ -61,6 +81,16 @@ int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
   if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
   uint32_t done = 0;
   while (done < count) {
+    if (pos_ == fill_ && count - done >= kDirect && !probeNext_) {
+      const int32_t got = ReadDirect(buffer + done, count - done);
+      if (got < 0) {
+        failed_ = true;
+        return done > 0 ? static_cast<int32_t>(done) : -1;
+      }
+      if (got == 0) break;
+      done += static_cast<uint32_t>(got);
+      continue;
+    }
     if (pos_ == fill_) {
       if (!Fill()) {
         failed_ = true;
@@ -77,8 +107,7 @@ int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
   return static_cast<int32_t>(done);
 }
 
-FileSink::FileSink(platform::File file, lzh::FileSize budget)
-    : file_(file), buffer_(new uint8_t[kWriteBlock]), budget_(budget) {}
+FileSink::FileSink(platform::File file, lzh::FileSize budget) : file_(file), budget_(budget) {}
 
 bool FileSink::Write(const uint8_t* data, uint32_t count) {
   if (count >= budget_) {
@@ -86,6 +115,8 @@ bool FileSink::Write(const uint8_t* data, uint32_t count) {
     return false;
   }
   budget_ -= count;
+  if (fill_ == 0 && count >= kDirect) return WriteAll(file_, data, count);
+  if (!buffer_) buffer_.reset(new uint8_t[kWriteBlock]);
   while (count > 0) {
     if (fill_ == kWriteBlock && !Flush()) return false;
     uint32_t piece = kWriteBlock - fill_;

@@ -24,10 +24,12 @@ class FileSource final : public lzh::ByteSource {
 
  private:
   bool Fill();
+  // Reads into the caller's memory, past the buffer (which holds nothing): -1 on a failure.
+  int32_t ReadDirect(uint8_t* buffer, uint32_t count);
 
   platform::File file_;
-  // Not cleared first: a run that reads only a few headers and one small entry touches little
-  // of it.
+  // Made by the first read that needs it, and not cleared first: a run that reads only a few
+  // headers and one small entry touches little of it.
   std::unique_ptr<uint8_t[]> buffer_;
   lzh::FileSize bufferStart_ = 0;  // file offset of buffer_[0]
   uint32_t fill_ = 0;
@@ -52,7 +54,8 @@ class FileSink final : public lzh::ByteSink {
 
  private:
   platform::File file_;
-  // Not cleared first: one sink is made for every extracted file, most of which are small.
+  // Made by the first write that needs it, and not cleared first: one sink is made for every
+  // extracted file, most of which are small.
   std::unique_ptr<uint8_t[]> buffer_;
   uint32_t fill_ = 0;
   lzh::FileSize budget_;
