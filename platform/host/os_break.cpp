@@ -109,17 +109,6 @@ void KeepOnBreak(std::string_view path) {
 
 namespace platform::host {
 
-BreaksHeld::BreaksHeld() {
-  sigset_t breaks;
-  sigemptyset(&breaks);
-  for (int sig : kBreakSignals) sigaddset(&breaks, sig);
-  pthread_sigmask(SIG_BLOCK, &breaks, &saved_);
-}
-
-BreaksHeld::~BreaksHeld() {
-  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-}
-
 bool RemoveHostOnBreak(const std::string& host) {
   CatchBreaks();
   if (host.empty()) return false;

@@ -14,20 +14,8 @@ bool RemoveHostOnBreak(const std::string& host);
 void KeepHostOnBreak(const std::string& host);
 // Set by the terminal console: puts the terminal back, async-signal-safe; called last.
 extern void (*volatile breakRestore)();
-// The process id of the child being waited for, 0 when there is none.
+// The process id of the child being waited for, 0 when there is none. Set while every signal
+// is blocked (Spawn), so that no break comes between the start of a child and its record.
 extern volatile sig_atomic_t runningChild;
-
-// Holds the break signals back while alive, e.g. from the start of a child until runningChild
-// names it: a break in between would remove the run's files while the child goes on making them.
-class BreaksHeld {
- public:
-  BreaksHeld();
-  ~BreaksHeld();
-  BreaksHeld(const BreaksHeld&) = delete;
-  BreaksHeld& operator=(const BreaksHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 }  // namespace platform::host

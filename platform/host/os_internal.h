@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -144,12 +146,14 @@ struct ChildIo {
   int out = -1;
   int err = -1;
 };
-// The environment of a child: ours, with DOS_DRIVES set to the current map.
-std::vector<std::string> ChildEnvironment();
+// The environment of a child: ours, with DOS_DRIVES set to the current map, which drives
+// holds; envp ends with a null pointer, as execve takes it.
+void ChildEnvironment(std::string& drives, std::vector<char*>& envp);
 // Starts the program and waits for it; how it ended goes to SetChildExit.
 bool SpawnAndWait(const std::string& program, const std::vector<std::string>& args, ChildIo io);
-bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io,
-           pid_t& pid);
+// Starts the program; running, when given, gets its process id before any signal can come in.
+bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io, pid_t& pid,
+           volatile sig_atomic_t* running = nullptr);
 // Waits for the child to end: its exit code, or kBrokenOff when a signal ended it.
 int16_t WaitFor(pid_t pid);
 

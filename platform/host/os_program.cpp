@@ -35,10 +35,9 @@ bool StartProgram(std::string_view name) {
       break;
   }
   host::FollowCurrentDirectory();
-  std::vector<std::string> env = host::ChildEnvironment();
+  std::string drives;
   std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  host::ChildEnvironment(drives, envp);
   char* argv[] = {target.host.data(), nullptr};
   // The program gets the terminal as the user had it; should the start still fail, the
   // installer takes the console back to report it.

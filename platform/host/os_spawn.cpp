@@ -48,12 +48,14 @@ Program Examine(const std::string& host) {
   return Program::kHost;
 }
 
-std::vector<std::string> ChildEnvironment() {
-  std::vector<std::string> env;
+void ChildEnvironment(std::string& drives, std::vector<char*>& envp) {
+  // Our own entries are passed as they stand, not copied: only the map is made anew.
+  envp.clear();
   for (char** entry = environ; entry && *entry; ++entry)
-    if (std::strncmp(*entry, "DOS_DRIVES=", 11) != 0) env.emplace_back(*entry);
-  env.push_back("DOS_DRIVES=" + DriveMapText());
-  return env;
+    if (std::strncmp(*entry, "DOS_DRIVES=", 11) != 0) envp.push_back(*entry);
+  drives = "DOS_DRIVES=" + DriveMapText();
+  envp.push_back(drives.data());
+  envp.push_back(nullptr);
 }
 
 namespace {
@@ -81,21 +83,21 @@ namespace {
 
 }  // namespace
 
-bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io,
-           pid_t& pid) {
+bool Spawn(const std::string& program, const std::vector<std::string>& args, ChildIo io, pid_t& pid,
+           volatile sig_atomic_t* running) {
   FollowCurrentDirectory();
-  std::vector<std::string> env = ChildEnvironment();
+  std::string drives;
   std::vector<char*> argv, envp;
+  ChildEnvironment(drives, envp);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
 
   // vfork and execve rather than posix_spawn: glibc's posix_spawn visits every signal in the
   // child (over a hundred sigaction calls), though execve resets caught signals by itself and
   // only the few this program catches or ignores need setting back. Every signal stays blocked
   // in the parent meanwhile, so that no handler of ours runs in the child while it shares our
-  // memory.
+  // memory, and until the child is recorded as the one a break stops: a break in between would
+  // remove the run's files while the child goes on making them.
   sigset_t all, saved;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &saved);
@@ -103,6 +105,7 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, Chi
   pid = vfork();
   if (pid == 0) StartChild(io, program.c_str(), argv.data(), envp.data(), execError);
   const int err = pid < 0 ? errno : execError;
+  if (running && pid > 0 && err == 0) *running = pid;
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   if (pid > 0 && err != 0) WaitFor(pid);
   if (err != 0) return ErrnoFailure(err, Use::kStart, program);
@@ -168,21 +171,13 @@ bool SpawnAndWait(const std::string& program, const std::vector<std::string>& ar
     if (errToTerminal) io.err = pipeEnds[1];
     hooks.outputForwarded = true;
   }
-  // While the console has the terminal, a child reads no keys from it.
-  int noInput = -1;
-  if (around && (io.in < 0 || io.in == STDIN_FILENO)) {
-    noInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (noInput >= 0) io.in = noInput;
-  }
+  // While the console has the terminal, a child reads no keys from it. The one descriptor
+  // serves every child.
+  static const int noInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (around && (io.in < 0 || io.in == STDIN_FILENO) && noInput >= 0) io.in = noInput;
   if (around) around(true);
   pid_t pid = -1;
-  bool started;
-  {
-    const BreaksHeld held;  // a break stops the child before the files of the run go
-    started = Spawn(program, args, io, pid);
-    if (started) runningChild = pid;
-  }
-  if (noInput >= 0) close(noInput);
+  const bool started = Spawn(program, args, io, pid, &runningChild);
   int16_t code = LastError();
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   if (started && pipeEnds[0] >= 0)
