@@ -102,14 +102,9 @@ bool TargetFull(int32_t needed) {
 
 // The archiver's word, and the file it should have written, of the size the listing gives.
 bool Installed(const std::string& file, int32_t size) {
-  platform::File written = -1;
   int32_t length = 0;
-  if (platform::ChildExit() != 0 || !platform::FileExists(file) ||
-      !platform::Open(file, platform::Access::kRead, written))
-    return false;
-  const bool measured = platform::Length(written, length);
-  platform::Close(written);
-  return measured && (size < 0 || length == size);
+  return platform::ChildExit() == 0 && platform::FileLength(file, length) &&
+         (size < 0 || length == size);
 }
 
 // Pass 2: one archiver run per entry, in the entry's own target directory.

@@ -152,6 +152,9 @@ bool Delete(std::string_view path);
 bool Rename(std::string_view from, std::string_view to);
 // True when a file (not a directory) of that name exists. Sets no error.
 bool FileExists(std::string_view path);
+// The length of the file of that name without opening it where the platform can; false, with
+// the error code, when there is no such file (a directory is none).
+bool FileLength(std::string_view path, int32_t& length);
 // Sets the file's modification time from an MS-DOS date and time (date in the high word).
 bool SetFileTime(File file, uint32_t dosDateTime);
 // A file named here is deleted when a signal (SIGINT, SIGTERM, SIGHUP) breaks the program off,

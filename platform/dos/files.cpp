@@ -162,6 +162,13 @@ bool FileExists(std::string_view path) {
   return found;
 }
 
+bool FileLength(std::string_view path, int32_t& length) {
+  File file = 0;
+  if (!Open(path, Access::kRead, file)) return false;
+  const bool measured = Length(file, length);
+  return Close(file) && measured;
+}
+
 // Ctrl-C on DOS ends the program through its own handler, which knows no files of ours.
 bool RemoveOnBreak(std::string_view) {
   return true;

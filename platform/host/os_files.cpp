@@ -364,6 +364,18 @@ bool FileExists(std::string_view path) {
   return found;
 }
 
+bool FileLength(std::string_view path, int32_t& length) {
+  host::DosPath target;
+  if (!host::Resolve(path, target)) return false;
+  struct stat st {};
+  if (stat(target.host.c_str(), &st) != 0)
+    return ErrnoFailure(errno, Use::kOpenExisting, target.host);
+  if (!S_ISREG(st.st_mode)) return Failure(kPathAccessError);
+  if (st.st_size > INT32_MAX) return Failure(kDeviceIoError);
+  length = static_cast<int32_t>(st.st_size);
+  return true;
+}
+
 bool SetFileTime(File file, uint32_t dosDateTime) {
   int fd = FdOf(file);
   if (fd < 0) return Failure(kDeviceIoError);

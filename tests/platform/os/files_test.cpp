@@ -196,6 +196,31 @@ TEST_F(FilesTest, FileExistsSeesFilesOnlyAndKeepsTheErrorCode) {
   EXPECT_EQ(platform::LastError(), platform::kDiskFull);
 }
 
+TEST_F(FilesTest, FileLengthMeasuresFilesOnly) {
+  struct Case {
+    const char* path;
+    int32_t length;  // -1: refused with the error
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"\\app\\DATA.bin", 6, 0},
+      {"\\APP", -1, platform::kPathAccessError},
+      {"\\APP\\MISSING", -1, platform::kFileNotFound},
+      {"\\NODIR\\DATA.BIN", -1, platform::kPathNotFound},
+      {"E:\\APP\\DATA.BIN", -1, platform::kDeviceUnavailable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int32_t length = -1;
+    platform::ClearError();
+    EXPECT_EQ(platform::FileLength(c.path, length), c.length >= 0);
+    if (c.length >= 0) {
+      EXPECT_EQ(length, c.length);
+    }
+    EXPECT_EQ(platform::LastError(), c.error);
+  }
+}
+
 TEST_F(FilesTest, SetFileTimeStoresTheDosStampAsLocalTime) {
   struct Stamp {
     int year, month, day, hour, minute, second;
