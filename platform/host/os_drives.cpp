@@ -207,7 +207,43 @@ bool CurrentDirectory(std::string& dir) {
   return true;
 }
 
+namespace {
+
+// The directory last made current through a path with a drive and every part spelt as the
+// host spells it, and where that led. The same path again (the installer enters the directory
+// of every file it installs) needs no matching of its parts: an exact spelling is what the
+// matching finds first, and chdir alone tells that it still leads to a directory we may enter.
+struct Entered {
+  std::string path, root, host;
+  int drive = -1;
+  std::vector<std::string> parts;
+};
+Entered entered;
+
+bool SpeltAsOnHost(std::string_view path, const std::vector<std::string>& parts) {
+  if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
+  size_t i = 0;
+  for (size_t start = 3; start < path.size();) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    if (name[0] == '.' || name.back() == '.' || i == parts.size() || parts[i] != name) return false;
+    ++i;
+  }
+  return i == parts.size();
+}
+
+}  // namespace
+
 bool ChangeDirectory(std::string_view path) {
+  host::DriveTable& table = Drives();
+  if (entered.drive == table.current && path == entered.path &&
+      table.drives[entered.drive].root == entered.root && chdir(entered.host.c_str()) == 0) {
+    table.drives[entered.drive].dir = entered.parts;
+    return true;
+  }
   host::DosPath target;
   if (!host::Resolve(path, target)) return false;
   struct stat st {};
@@ -215,9 +251,11 @@ bool ChangeDirectory(std::string_view path) {
     return host::ErrnoFailure(errno, host::Use::kDirectory, target.host);
   if (!S_ISDIR(st.st_mode)) return host::Failure(kPathNotFound);
   if (access(target.host.c_str(), X_OK) != 0) return host::Failure(kPathAccessError);
-  host::DriveTable& table = Drives();
   table.drives[target.drive].dir = target.parts;
   if (target.drive == table.current) host::FollowCurrentDirectory();
+  if (target.drive == table.current && SpeltAsOnHost(path, target.parts))
+    entered = {std::string(path), table.drives[target.drive].root, target.host, target.drive,
+               target.parts};
   return true;
 }
 

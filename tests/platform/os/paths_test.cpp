@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "os_support.h"
 #include "platform/host/os_hooks.h"
@@ -147,6 +148,45 @@ TEST_F(PathsTest, RefusedDirectoryAndDriveChangesLeaveEverythingAsItWas) {
   ASSERT_TRUE(platform::CurrentDirectory(dir));
   EXPECT_EQ(dir, "C:\\Games");
   EXPECT_EQ(platform::CurrentDrive(), 3);
+}
+
+// The installer enters the directory of each file before its archiver runs, and the archiver
+// may change any directory: the same path entered again leads to what is there now.
+TEST_F(PathsTest, ADirectoryEnteredAgainIsFoundAsItIsNow) {
+  struct Case {
+    const char* meanwhile;
+    const char* entered;  // the current directory after, nullptr when refused
+  };
+  const Case cases[] = {
+      {"nothing", "C:\\Games\\Level"},
+      {"renamed in other letters", "C:\\Games\\LEVEL"},
+      {"replaced by a file", nullptr},
+      {"removed", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    MakeHostDir(Host("c/Games/Level"));
+    ASSERT_TRUE(platform::ChangeDirectory("C:\\Games\\Level"));  // spelt as on the host
+    const std::string meanwhile = c.meanwhile;
+    if (meanwhile != "nothing") {
+      ASSERT_EQ(rmdir(Host("c/Games/Level").c_str()), 0);
+    }
+    if (meanwhile == "renamed in other letters") MakeHostDir(Host("c/Games/LEVEL"));
+    if (meanwhile == "replaced by a file") WriteHostFile(Host("c/Games/Level"), "x");
+    std::string dir;
+    if (c.entered) {
+      ASSERT_TRUE(platform::ChangeDirectory("C:\\Games\\Level"));
+      ASSERT_TRUE(platform::CurrentDirectory(dir));
+      EXPECT_EQ(dir, c.entered);
+      EXPECT_EQ(WorkingDirectory(), Host("c/Games/") + (dir.c_str() + 9));
+    } else {
+      EXPECT_FALSE(platform::ChangeDirectory("C:\\Games\\Level"));
+      EXPECT_EQ(platform::LastError(), platform::kPathNotFound);
+    }
+    ASSERT_TRUE(platform::ChangeDirectory("\\"));
+    std::filesystem::remove_all(Host("c/Games/Level"));
+    std::filesystem::remove_all(Host("c/Games/LEVEL"));
+  }
 }
 
 TEST_F(PathsTest, MakeDirectoryCreatesAsGivenAndRefusesWhatExists) {
