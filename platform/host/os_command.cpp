@@ -9,6 +9,7 @@
 #include "platform/host/os_hooks.h"
 #include "platform/host/os_internal.h"
 #include "platform/host/os_name_cache.h"
+#include "platform/host/os_stamp.h"
 #include "platform/platform.h"
 
 namespace platform::host {
@@ -143,8 +144,9 @@ bool IsRegularFile(const std::string& host) {
 
 // The program of a command as COMMAND.COM finds it in the current directory or at the path
 // given: a name without an extension is tried as .COM, then .EXE, then .BAT; other extensions
-// are no commands.
-bool FindProgram(const std::string& name, DosPath& program, bool& batch) {
+// are no commands. missed gets the host paths of the names tried before the one found.
+bool FindProgram(const std::string& name, DosPath& program, bool& batch,
+                 std::vector<std::string>& missed) {
   std::string_view ext = ExtensionOf(name);
   static constexpr std::string_view kOrder[] = {".COM", ".EXE", ".BAT"};
   for (std::string_view tried : kOrder) {
@@ -155,8 +157,73 @@ bool FindProgram(const std::string& name, DosPath& program, bool& batch) {
       batch = tried == ".BAT";
       return true;
     }
+    missed.push_back(program.host);
   }
   return Failure(kFileNotFound);  // "Bad command or file name"
+}
+
+// The host program that a command word with a drive and a full path named last time, with the
+// stamps of everything its look-up depended on: each directory from the drive's root down to
+// the program's own (the names matched there, and those missed), and the program file (what
+// Examine read of it). The installer runs one archiver per file it installs, and each may
+// change any directory: while none of these has changed, one look at each of them stands in
+// for trying every candidate name, listing a directory for a name missing in any case, and
+// reading the program's first bytes.
+struct KnownProgram {
+  std::string word;
+  std::string root;
+  std::string host;
+  std::vector<std::pair<std::string, Stamp>> looked;
+};
+KnownProgram knownProgram;
+
+// The drive's root for a word that names its program by drive and full path; empty otherwise.
+std::string RootOfFullPath(const std::string& word) {
+  if (word.size() < 3 || word[1] != ':' || (word[2] != '\\' && word[2] != '/')) return {};
+  const char letter = static_cast<char>(word[0] & ~0x20);
+  if (letter < 'A' || letter > 'Z') return {};
+  const Drive& drive = Drives().drives[letter - 'A'];
+  return drive.mapped ? drive.root : std::string();
+}
+
+bool StillKnown(const std::string& word, std::string& host) {
+  KnownProgram& known = knownProgram;
+  if (known.looked.empty() || word != known.word || RootOfFullPath(word) != known.root)
+    return false;
+  for (const auto& [path, stamp] : known.looked) {
+    Stamp now;
+    if (!StampOf(path, now) || !SameStamp(now, stamp)) {
+      known.looked.clear();
+      return false;
+    }
+  }
+  host = known.host;
+  return true;
+}
+
+// Keeps a host program found for the word, when nothing the look-up depended on has changed
+// since it began and every name it missed is missing altogether (not a directory, nor a link
+// whose target may appear).
+void Remember(const std::string& word, const DosPath& program,
+              const std::vector<std::string>& missed, const timespec& since) {
+  KnownProgram& known = knownProgram;
+  known.looked.clear();
+  known.root = RootOfFullPath(word);
+  if (known.root.empty()) return;
+  struct stat st {};
+  for (const std::string& path : missed)
+    if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) return;
+  const Drive& drive = Drives().drives[program.drive];
+  std::vector<std::pair<std::string, Stamp>> looked;
+  for (size_t count = 0; count <= program.parts.size(); ++count) {
+    std::string path = HostPathOf(drive, program.parts, count);
+    Stamp stamp;
+    if (!StampOf(path, stamp) || !Settled(stamp, since)) return;
+    looked.emplace_back(std::move(path), stamp);
+  }
+  known.word = word;
+  known.host = program.host;
+  known.looked = std::move(looked);
 }
 
 // %0 to %9 are the batch file's name and arguments; %% is a percent sign.
@@ -234,23 +301,28 @@ bool Execute(const std::vector<std::string>& words, const CommandContext& contex
     if (!mode) Say(context, text);
     return true;
   }
-  DosPath program;
-  bool batch = false;
-  if (!FindProgram(name, program, batch)) return false;
-  switch (Examine(program.host)) {
-    case Program::kHost:
-      break;
-    case Program::kNotExecutable:
-      if (batch) return RunBatch(program.host, words, context);
-      return Failure(kBadFileMode);
-    case Program::kMissing:
-      return Failure(kFileNotFound);
-    case Program::kUnreadable:
-      return ErrnoFailure(errno, Use::kStart, program.host);
-  }
   std::vector<std::string> argv = words;
-  argv[0] = program.host;
-  return SpawnAndWait(program.host, argv, ChildIo{context.in, context.out, -1});
+  if (!StillKnown(name, argv[0])) {
+    const timespec since = StampClock();
+    DosPath program;
+    bool batch = false;
+    std::vector<std::string> missed;
+    if (!FindProgram(name, program, batch, missed)) return false;
+    switch (Examine(program.host)) {
+      case Program::kHost:
+        break;
+      case Program::kNotExecutable:
+        if (batch) return RunBatch(program.host, words, context);
+        return Failure(kBadFileMode);
+      case Program::kMissing:
+        return Failure(kFileNotFound);
+      case Program::kUnreadable:
+        return ErrnoFailure(errno, Use::kStart, program.host);
+    }
+    Remember(name, program, missed, since);
+    argv[0] = program.host;
+  }
+  return SpawnAndWait(argv[0], argv, ChildIo{context.in, context.out, -1});
 }
 
 }  // namespace

@@ -130,6 +130,37 @@ TEST_F(CommandTest, ProgramsAreFoundAsComThenExeThenBat) {
   }
 }
 
+// The installer runs its archiver by the same full path once per file, and each run may change
+// any directory: every run finds the program as it is then. The pause lets the directory's
+// times fall behind the clock, so that what a look-up learnt may be kept for the next one.
+TEST_F(CommandTest, AProgramNamedByItsFullPathIsFoundAsItIsAtEachRun) {
+  const std::string line = "C:\\TARGET\\TOOL arg > D:\\OUT.TXT";
+  auto ran = [&]() -> std::string {
+    platform::ClearError();
+    if (!platform::RunCommand(line)) return "refused " + std::to_string(platform::LastError());
+    const std::string report = ReadHostFile(Host("d/OUT.TXT"));
+    const size_t at = report.find("program=" + Host("c/Target/"));
+    if (at == std::string::npos) return "no report: " + report;
+    return report.substr(at + 8 + Host("c/Target/").size(), 8);
+  };
+  auto settle = [] { usleep(30 * 1000); };
+  settle();
+  EXPECT_EQ(ran(), "TOOL.EXE");
+  EXPECT_EQ(ran(), "TOOL.EXE");
+  InstallProbe(Host("c/Target/TOOL.COM"));  // .COM comes first
+  EXPECT_EQ(ran(), "TOOL.COM");
+  settle();
+  EXPECT_EQ(ran(), "TOOL.COM");
+  // Rewritten in place: the directory stays as it was, the file does not.
+  WriteHostFile(Host("c/Target/TOOL.COM"), std::string("MZ\x90\0\3\0\0\0", 8));
+  EXPECT_EQ(ran(), "refused " + std::to_string(platform::kBadFileMode));
+  ASSERT_EQ(unlink(Host("c/Target/TOOL.COM").c_str()), 0);
+  settle();
+  EXPECT_EQ(ran(), "TOOL.EXE");
+  ASSERT_EQ(rename(Host("c/Target").c_str(), Host("c/Moved").c_str()), 0);
+  EXPECT_EQ(ran(), "refused " + std::to_string(platform::kFileNotFound));
+}
+
 TEST_F(CommandTest, AFileThatIsNoHostProgramIsRefused) {
   WriteHostFile(Host("c/Target/DOSPROG.EXE"), std::string("MZ\x90\0\3\0\0\0", 8));
   EXPECT_FALSE(platform::RunCommand("DOSPROG"));
