@@ -17,10 +17,14 @@ constexpr uint32_t kWriteBlock = ZP_LZH_IO_BLOCK;
 // continues with whole blocks.
 constexpr uint32_t kLongJump = kReadBlock / 4;
 constexpr uint32_t kProbe = 256;
-// Reads and writes of this many bytes or more, made while the buffer holds nothing, go straight
-// between the caller's memory and the file: the decoders move whole blocks of their own, and a
-// buffer that is never touched costs a short run none of its pages.
-constexpr uint32_t kDirect = 4096;
+// A read that still wants this many bytes or more once the buffer is empty goes straight into
+// the caller's memory: the decoders read whole blocks of their own (the first after a header
+// partly out of the buffer), and a buffer that is never filled costs a short run none of its
+// pages. Writes are gathered all the same, since every write to a file costs the host a good
+// deal of its own (about 2 us on Linux, ext4: a 50 KB file written 4 KB at a time takes twice
+// as long as in 32 KB pieces); only a piece as large as the buffer goes straight to the file.
+constexpr uint32_t kDirectRead = 1024;
+constexpr uint32_t kDirectWrite = kWriteBlock;
 
 }  // namespace
 
@@ -81,7 +85,9 @@ int32_t FileSource::Read(uint8_t* buffer, uint32_t count) {
   if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
   uint32_t done = 0;
   while (done < count) {
-    if (pos_ == fill_ && count - done >= kDirect && !probeNext_) {
+    // The last piece of a member goes straight too: nothing after it is wanted.
+    const bool direct = count - done >= kDirectRead || Position() + (count - done) == limit_;
+    if (pos_ == fill_ && direct && !probeNext_) {
       const int32_t got = ReadDirect(buffer + done, count - done);
       if (got < 0) {
         failed_ = true;
@@ -115,7 +121,7 @@ bool FileSink::Write(const uint8_t* data, uint32_t count) {
     return false;
   }
   budget_ -= count;
-  if (fill_ == 0 && count >= kDirect) return WriteAll(file_, data, count);
+  if (fill_ == 0 && count >= kDirectWrite) return WriteAll(file_, data, count);
   if (!buffer_) buffer_.reset(new uint8_t[kWriteBlock]);
   while (count > 0) {
     if (fill_ == kWriteBlock && !Flush()) return false;
