@@ -38,14 +38,22 @@ std::string RealPath(const std::string& path) {
   return real;
 }
 
-// The components of cwd below root, when cwd lies inside it.
+// Whether path is dir or lies below it.
+bool WithinDirectory(const std::string& path, const std::string& dir) {
+  return path.compare(0, dir.size(), dir) == 0 &&
+         (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+// The components of cwd below root, when cwd lies inside it. cwd is as getcwd gives it: it
+// names no symbolic link and no "." or "..", so a root spelt as the start of it is the root's
+// real path already, and needs no realpath (which reads every component as a link).
 bool Below(const std::string& root, const std::string& cwd, std::vector<std::string>& parts) {
-  std::string real = RealPath(root);
+  std::string real = root.size() > 1 && WithinDirectory(cwd, root) ? root : RealPath(root);
   if (real.empty()) return false;
   size_t start;
   if (real == "/") {
     start = 1;
-  } else if (cwd == real || cwd.compare(0, real.size() + 1, real + "/") == 0) {
+  } else if (WithinDirectory(cwd, real)) {
     start = real.size() + 1;
   } else {
     return false;
@@ -101,7 +109,9 @@ void Load(DriveTable& table) {
     Fail("DOS_DRIVES is not a drive map such as C=/home/ann/dos;D=/media/stick");
   }
   const std::string cwd = WorkingDirectory();
-  if (!PlaceAtWorkingDirectory(table, cwd)) table.offMap = cwd.empty() ? "." : cwd;
+  // Started on a drive, the process stands where DOS stands already.
+  if (PlaceAtWorkingDirectory(table, cwd)) return;
+  table.offMap = cwd.empty() ? "." : cwd;
   // Started outside every drive: the process moves to where DOS now stands, so that a child
   // started later begins there too.
   const Drive& drive = table.drives[table.current];

@@ -63,9 +63,10 @@ void ForgetHandle(int slot) {
 }
 
 // Opens without blocking on a FIFO and refuses what DOS has no file for: a directory opens as
-// "access denied", a socket or FIFO likewise.
+// "access denied", a socket or FIFO likewise. openat, since a C library's open may follow
+// O_CLOEXEC with an fcntl of its own for kernels that ignored the flag (musl does).
 int OpenChecked(const std::string& host, int flags, unsigned mode = 0) {
-  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  int fd = openat(AT_FDCWD, host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
@@ -73,7 +74,8 @@ int OpenChecked(const std::string& host, int flags, unsigned mode = 0) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK changes nothing for a regular file; a device gets its blocking transfers back.
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -231,6 +231,7 @@ TEST_F(PathsTest, StartsOnTheDriveThatHoldsTheWorkingDirectory) {
   // A program started with a map (the archiver, run by the installer) finds its drive and
   // directory from where it was started; without one, C is that directory.
   MakeHostDir(Host("d/Docs/Deep"));
+  ASSERT_EQ(symlink(Host("d").c_str(), Host("d_link").c_str()), 0);
   struct Case {
     std::string map;
     std::string cwd;
@@ -246,6 +247,10 @@ TEST_F(PathsTest, StartsOnTheDriveThatHoldsTheWorkingDirectory) {
       // Overlapping drives: the first listed wins.
       {"C=" + root_ + ";D=" + Host("d"), Host("d/Docs"), "C:\\d\\Docs", Host("d/Docs")},
       {"", Host("c/Games"), "C:\\", Host("c/Games")},
+      // A root named through a link, or spelt otherwise than the working directory, is
+      // compared as the directory it is.
+      {"C=" + Host("c") + ";D=" + Host("d_link"), Host("d/Docs"), "D:\\Docs", Host("d/Docs")},
+      {"D=" + Host("c") + "/../d", Host("d/Docs/Deep"), "D:\\Docs\\Deep", Host("d/Docs/Deep")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map + " in " + c.cwd);
