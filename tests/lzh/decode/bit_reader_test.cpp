@@ -10,11 +10,7 @@
 namespace {
 
 using lzh_test::Bytes;
-
-uint32_t Next(uint32_t& seed) {
-  seed = seed * 1103515245u + 12345u;
-  return seed >> 8;
-}
+using lzh_test::NextRandom;
 
 // The n bits from bit `at` on, zeros past the end.
 uint32_t BitsAt(const Bytes& data, size_t at, unsigned n) {
@@ -53,7 +49,7 @@ TEST(BitReader, ReadsEveryBitInOrderWhateverTheBuffersAndEndsWithZeros) {
   uint32_t seed = 7;
   for (const Shape& s : shapes) {
     Bytes data(s.packed + 2);
-    for (uint8_t& b : data) b = static_cast<uint8_t>(Next(seed));
+    for (uint8_t& b : data) b = static_cast<uint8_t>(NextRandom(seed));
     const Bytes packed(data.begin(), data.begin() + s.packed);
     lzh_test::MemorySource source(data, s.chunk);
     // Junk past the buffer's end, where a reader that looks too far would take it for data.
@@ -62,11 +58,11 @@ TEST(BitReader, ReadsEveryBitInOrderWhateverTheBuffersAndEndsWithZeros) {
     size_t at = 0;
     // Runs 40 bits past the end, in steps that peek further than they consume.
     while (at < 8 * size_t{s.packed} + 40) {
-      const unsigned peek = 1 + Next(seed) % 16;
-      const unsigned take = 1 + Next(seed) % peek;
+      const unsigned peek = 1 + NextRandom(seed) % 16;
+      const unsigned take = 1 + NextRandom(seed) % peek;
       ASSERT_EQ(in.Peek(peek), BitsAt(packed, at, peek))
           << s.packed << " bytes, buffer " << s.buffer << ", chunk " << s.chunk << ", bit " << at;
-      if (Next(seed) % 2 == 0) {
+      if (NextRandom(seed) % 2 == 0) {
         in.Skip(take);
       } else {
         ASSERT_EQ(in.Read(take), BitsAt(packed, at, take)) << s.packed << " bytes, bit " << at;

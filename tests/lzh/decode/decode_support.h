@@ -103,4 +103,10 @@ class BitWriter {
 
 std::string Sha256Hex(const Bytes& data);
 
+// The same pseudo-random numbers on every run, for tables of random cases.
+inline uint32_t NextRandom(uint32_t& seed) {
+  seed = seed * 1103515245u + 12345u;
+  return seed >> 8;
+}
+
 }  // namespace lzh_test

@@ -14,11 +14,7 @@
 namespace {
 
 using lzh_test::Bytes;
-
-uint32_t Next(uint32_t& seed) {
-  seed = seed * 1103515245u + 12345u;
-  return seed >> 8;
-}
+using lzh_test::NextRandom;
 
 TEST(OutputWindow, MatchesRepeatTheOutputOrSpacesBeforeIt) {
   struct Shape {
@@ -43,28 +39,29 @@ TEST(OutputWindow, MatchesRepeatTheOutputOrSpacesBeforeIt) {
     std::unique_ptr<uint8_t[]> ring(new uint8_t[s.ring + lzh::kCopyPiece]);
     lzh::OutputWindow out(ring.get(), s.ring, s.window, 0, false, sink, s.total);
     while (out.Left() > 0) {
-      const uint32_t kind = Next(seed) % 8;
+      const uint32_t kind = NextRandom(seed) % 8;
       if (kind < 3) {
-        const auto byte = static_cast<uint8_t>('a' + Next(seed) % 26);
+        const auto byte = static_cast<uint8_t>('a' + NextRandom(seed) % 26);
         out.Put(byte);
         expected.push_back(byte);
         continue;
       }
-      const uint32_t length = 3 + (Next(seed) % 4 == 0 ? Next(seed) % 254 : Next(seed) % 14);
+      const uint32_t length =
+          3 + (NextRandom(seed) % 4 == 0 ? NextRandom(seed) % 254 : NextRandom(seed) % 14);
       uint32_t distance = 0;
       switch (kind) {
         case 3:
-          distance = 1 + Next(seed) % 20;  // around the piece size, overlapping runs
+          distance = 1 + NextRandom(seed) % 20;  // around the piece size, overlapping runs
           break;
         case 4:
-          distance = s.window - Next(seed) % 20;  // the longest, just behind the oldest byte
+          distance = s.window - NextRandom(seed) % 20;  // the longest, just behind the oldest byte
           break;
         case 5:  // just before or at the first byte
-          distance = static_cast<uint32_t>(expected.size()) + 1 + Next(seed) % 8;
+          distance = static_cast<uint32_t>(expected.size()) + 1 + NextRandom(seed) % 8;
           if (distance > s.window) distance = s.window;
           break;
         default:
-          distance = 1 + Next(seed) % s.window;
+          distance = 1 + NextRandom(seed) % s.window;
       }
       out.Copy(distance, length);
       for (uint32_t i = 0; i < length && expected.size() < s.total; ++i) {
