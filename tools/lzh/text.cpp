@@ -27,13 +27,6 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 std::string UpperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperAscii(c);

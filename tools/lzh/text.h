@@ -19,8 +19,13 @@ void AppendHex4(std::string& out, uint16_t value);
 // listing file, where a CR, an escape sequence or a bell must not act.
 std::string Printable(std::string_view text);
 
-char UpperAscii(char c);
-char LowerAscii(char c);
+// Inline: the walk over an archive compares every stored name it passes with those asked for.
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 std::string UpperCase(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
