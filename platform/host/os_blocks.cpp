@@ -1,5 +1,10 @@
 // Bulk memory blocks: on the host simply vectors, numbered as the DOS build numbers its
 // segments.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -33,7 +38,70 @@ bool InRange(Block block, uint32_t offset, uint32_t count) {
   return offset <= bytes.size() && count <= bytes.size() - offset;
 }
 
+// Blocks written one after another to the same regular file gather here and go to the host in
+// whole pieces of kGatherPiece bytes: the installer copies its payload in 10,000-byte blocks,
+// and a file written in pieces that are no multiple of the page size takes small pages in the
+// page cache, which cost about three times as much to fill and to drop again (an archive of
+// 25 MB: 26 + 8 ms in 10,000-byte writes, 9 + 2 ms in 64 KB ones). A failed write is reported
+// by the call that makes it: the block that fills a piece, or the close.
+constexpr size_t kGatherPiece = 65536;
+struct Gathered {
+  File file = 0;
+  int fd = -1;
+  int64_t at = 0;  // where the first byte gathered goes
+  std::vector<uint8_t> bytes;
+};
+Gathered gathered;
+
+bool StartGathering(File file) {
+  Gathered& g = gathered;
+  const int fd = host::DescriptorOf(file);
+  struct stat st {};
+  int32_t at = 0;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !Tell(file, at)) return false;
+  g.file = file;
+  g.fd = fd;
+  g.at = at;
+  g.bytes.clear();
+  return true;
+}
+
+// Writes the first count bytes gathered at their place; the file's position is where the
+// last byte gathered ends, as if every block had gone out at once.
+bool WriteGathered(size_t count) {
+  Gathered& g = gathered;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = pwrite(g.fd, g.bytes.data() + done, count - done, g.at + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int16_t code = host::WriteFailureCode(n, errno);
+      g.file = 0;
+      g.bytes.clear();
+      return host::Failure(code);
+    }
+    done += static_cast<size_t>(n);
+  }
+  g.at += static_cast<int64_t>(count);
+  g.bytes.erase(g.bytes.begin(), g.bytes.begin() + static_cast<std::ptrdiff_t>(count));
+  return true;
+}
+
 }  // namespace
+
+namespace host {
+
+bool FlushGathered(File file) {
+  Gathered& g = gathered;
+  if (g.file == 0 || (file != 0 && file != g.file)) return true;
+  const File of = g.file;
+  const int64_t end = g.at + static_cast<int64_t>(g.bytes.size());
+  const bool written = WriteGathered(g.bytes.size());
+  g.file = 0;  // before the seek, which would flush again
+  return written && Seek(of, end);
+}
+
+}  // namespace host
 
 bool AllocBlock(uint32_t bytes, Block& block) {
   size_t slot = 0;
@@ -76,7 +144,14 @@ bool ReadToBlock(File file, Block block, uint32_t offset, uint16_t count, uint16
 
 bool WriteFromBlock(File file, Block block, uint32_t offset, uint16_t count) {
   if (!InRange(block, offset, count)) return host::Failure(kDeviceIoError);
-  return Write(file, Span(block, offset, count), count);
+  const uint8_t* bytes = Span(block, offset, count);
+  Gathered& g = gathered;
+  if (g.file != file) {
+    if (!host::FlushGathered(0) || !StartGathering(file)) return Write(file, bytes, count);
+  }
+  g.bytes.insert(g.bytes.end(), bytes, bytes + count);
+  return g.bytes.size() < kGatherPiece ||
+         WriteGathered(g.bytes.size() / kGatherPiece * kGatherPiece);
 }
 
 }  // namespace platform

@@ -43,6 +43,8 @@ std::array<bool, kHandles> regularFile{};
 
 int FdOf(File file) {
   if (file < 1 || file > kHandles) return -1;
+  // Blocks gathered for the file go out before anything else is done with it.
+  if (!host::FlushGathered(file)) return -1;
   return handles[file - 1];
 }
 
@@ -306,14 +308,22 @@ bool Length(File file, int64_t& length) {
 }
 
 bool Close(File file) {
-  int fd = FdOf(file);
+  // A block gathered for the file that cannot be written fails the close, with its own error.
+  const bool flushed = host::FlushGathered(file);
+  const int16_t flushError = LastError();
+  int fd = file < 1 || file > kHandles ? -1 : handles[file - 1];
   if (fd < 0) return Failure(kDeviceIoError);
   ForgetHandle(file - 1);
+  if (!flushed) {
+    close(fd);
+    return Failure(flushError);
+  }
   if (close(fd) != 0 && errno != EINTR) return ErrnoFailure(errno, Use::kReadWrite);
   return true;
 }
 
 void CloseAll() {
+  host::FlushGathered(0);
   for (int slot = 0; slot < kHandles; ++slot) {
     if (handles[slot] >= 0) close(handles[slot]);
     ForgetHandle(slot);

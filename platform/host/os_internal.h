@@ -125,6 +125,9 @@ int OpenReplacing(const std::string& host, unsigned mode);
 // The host descriptor behind an open DOS handle, for services DOS does not have (exact times,
 // Unix modes); -1 for a handle that is not open.
 int DescriptorOf(int16_t file);
+// Writes out the blocks that WriteFromBlock gathered for the file (0: for whichever file they
+// are); false, with the error code of the failed write, when they could not be written.
+bool FlushGathered(File file);
 // An MS-DOS date and time (date in the high word) read as local time; -1 when it has none.
 time_t TimeOfDos(uint32_t dosDateTime);
 

@@ -81,6 +81,34 @@ TEST_F(ErrorsTest, AFullDiskIsErrorSixtyOneAtTheWriteThatFallsShort) {
   EXPECT_LT(platform::FreeBytes(0), 10000);
 }
 
+// Blocks copied into a file go to the host in larger pieces: a full disk is still reported, by
+// the block or the close that could not be stored, and never taken for success.
+TEST_F(ErrorsTest, AFullDiskStopsACopyInBlocksByTheBlockOrTheClose) {
+  if (!Mount("tiny", "size=64k")) GTEST_SKIP() << "this process may not mount a tmpfs";
+  ASSERT_TRUE(platform::host::SetDriveMap("T=" + Host("tiny")));
+  platform::Block block;
+  ASSERT_TRUE(platform::AllocBlock(10000, block));
+  // 50,000 bytes fit; of 70,000 the last piece fails at the close; of 1,000,000 a block fails.
+  for (int blocks : {5, 7, 100}) {
+    SCOPED_TRACE(blocks);
+    File file;
+    ASSERT_TRUE(platform::Open("T:\\BIG.DAT", Access::kReplace, file));
+    bool stored = true;
+    for (int i = 0; i < blocks && stored; ++i)
+      stored = platform::WriteFromBlock(file, block, 0, 10000);
+    const bool closed = platform::Close(file);
+    if (blocks == 5) {
+      EXPECT_TRUE(stored && closed);
+      EXPECT_EQ(ReadHostFile(Host("tiny/BIG.DAT")).size(), 50000u);
+    } else {
+      EXPECT_FALSE(stored && closed);
+      EXPECT_EQ(platform::LastError(), platform::kDiskFull);
+    }
+    ASSERT_TRUE(platform::Delete("T:\\BIG.DAT"));
+  }
+  platform::FreeBlock(block);
+}
+
 TEST_F(ErrorsTest, FreeBytesIsTheAvailableSpaceCappedAtTwoGigabytes) {
   // tmpfs sizes are limits, not allocations: 8 GB costs nothing until written.
   if (!Mount("small", "size=256k") || !Mount("large", "size=8g"))

@@ -326,6 +326,48 @@ TEST_F(FilesTest, BlocksCarryFileDataAndRefuseTransfersPastTheirEnd) {
   EXPECT_EXIT(platform::BlockRead(block, 0, back, 1), testing::ExitedWithCode(1), "memory block");
 }
 
+// Blocks written one after another to a file reach it whole and in order, whatever else is done
+// with that file or another one in between.
+TEST_F(FilesTest, BlocksWrittenInTurnReachTheirFilesWhole) {
+  platform::Block block;
+  ASSERT_TRUE(platform::AllocBlock(10000, block));
+  auto fill = [&](char c) {
+    const std::string bytes(10000, c);
+    platform::BlockWrite(block, 0, bytes.data(), 10000);
+  };
+  File a, b;
+  ASSERT_TRUE(platform::Open("\\APP\\A.BIN", Access::kReplace, a));
+  ASSERT_TRUE(platform::Open("\\APP\\B.BIN", Access::kReplace, b));
+  std::string expectA, expectB;
+  for (char c = 'a'; c < 'a' + 13; ++c) {  // past two pieces of 64 KB
+    fill(c);
+    ASSERT_TRUE(platform::WriteFromBlock(a, block, 0, 10000));
+    expectA += std::string(10000, c);
+  }
+  int32_t at = 0, length = 0;
+  ASSERT_TRUE(platform::Tell(a, at));
+  ASSERT_TRUE(platform::Length(a, length));
+  EXPECT_EQ(at, 130000);
+  EXPECT_EQ(length, 130000);
+  fill('B');
+  ASSERT_TRUE(platform::WriteFromBlock(b, block, 0, 7));  // another file takes its turn
+  expectB += std::string(7, 'B');
+  fill('z');
+  ASSERT_TRUE(platform::WriteFromBlock(a, block, 0, 3));
+  ASSERT_TRUE(platform::Write(a, "!!", 2));
+  ASSERT_TRUE(platform::Seek(a, int32_t{5}));
+  ASSERT_TRUE(platform::WriteFromBlock(a, block, 0, 2));  // over what stood there
+  ASSERT_TRUE(platform::WriteFromBlock(b, block, 0, 1));
+  expectA += "zzz!!";
+  expectA.replace(5, 2, "zz");
+  expectB += "z";
+  ASSERT_TRUE(platform::Close(a));
+  EXPECT_EQ(ReadHostFile(Host("c/App/A.BIN")), expectA);
+  platform::CloseAll();
+  EXPECT_EQ(ReadHostFile(Host("c/App/B.BIN")), expectB);
+  platform::FreeBlock(block);
+}
+
 TEST_F(FilesTest, AnOverrunningBlockAccessEndsTheProgram) {
   platform::Block block;
   ASSERT_TRUE(platform::AllocBlock(4, block));
