@@ -28,6 +28,15 @@ inline void Store(unsigned char* to, T value) {
   __builtin_memcpy(to, &value, sizeof value);
 }
 
+// The first and the last sizeof(T) bytes of count (sizeof(T) to 2 * sizeof(T)), both loaded
+// before either is stored.
+template <typename T>
+inline void CopyEnds(unsigned char* to, const unsigned char* from, size_t count) {
+  const auto a = Load<T>(from), b = Load<T>(from + count - sizeof(T));
+  Store(to, a);
+  Store(to + count - sizeof(T), b);
+}
+
 // Up to 64 bytes, every load made before the first store, so that overlapping ranges copy as
 // memmove must.
 inline void CopySmall(unsigned char* to, const unsigned char* from, size_t count) {
@@ -39,21 +48,13 @@ inline void CopySmall(unsigned char* to, const unsigned char* from, size_t count
     Store(to + count - 32, c);
     Store(to + count - 16, d);
   } else if (count >= 16) {
-    const auto a = Load<Bytes16>(from), b = Load<Bytes16>(from + count - 16);
-    Store(to, a);
-    Store(to + count - 16, b);
+    CopyEnds<Bytes16>(to, from, count);
   } else if (count >= 8) {
-    const auto a = Load<uint64_t>(from), b = Load<uint64_t>(from + count - 8);
-    Store(to, a);
-    Store(to + count - 8, b);
+    CopyEnds<uint64_t>(to, from, count);
   } else if (count >= 4) {
-    const auto a = Load<uint32_t>(from), b = Load<uint32_t>(from + count - 4);
-    Store(to, a);
-    Store(to + count - 4, b);
+    CopyEnds<uint32_t>(to, from, count);
   } else if (count >= 2) {
-    const auto a = Load<uint16_t>(from), b = Load<uint16_t>(from + count - 2);
-    Store(to, a);
-    Store(to + count - 2, b);
+    CopyEnds<uint16_t>(to, from, count);
   } else if (count == 1) {
     *to = *from;
   }
