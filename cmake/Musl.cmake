@@ -51,7 +51,8 @@ if(ZP_MUSL_ARCHIVER)
                   OUTPUT_VARIABLE zp_crtbegin OUTPUT_STRIP_TRAILING_WHITESPACE)
   get_filename_component(zp_gcc_lib_dir ${zp_crtbegin} DIRECTORY)
   set(zp_musl_specs ${CMAKE_BINARY_DIR}/musl-static.specs)
-  file(WRITE ${zp_musl_specs}
+  # Written only when it changes, so that configuring again does not relink the archiver.
+  file(CONFIGURE OUTPUT ${zp_musl_specs} @ONLY CONTENT
 "*startfile:
 ${ZP_MUSL_DIR}/crt1.o ${ZP_MUSL_DIR}/crti.o ${zp_gcc_lib_dir}/crtbeginT.o
 
