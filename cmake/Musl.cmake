@@ -69,7 +69,49 @@ ${zp_gcc_lib_dir}/libgcc.a ${zp_gcc_lib_dir}/libgcc_eh.a
 -nostdlib -static %{rdynamic:-export-dynamic}
 
 ")
-  message(STATUS "The archiver links with musl (${ZP_MUSL_DIR})")
+
+  # Whether this compiler's libstdc++ runs on this musl with the pieces of platform/host/musl (a
+  # newer GCC or musl may want more glibc names than they give): a small program is built and
+  # run once per build directory. Without musl the archiver is linked with glibc.
+  if(NOT DEFINED ZP_MUSL_WORKS)
+    set(probe_dir ${CMAKE_BINARY_DIR}/musl-probe)
+    file(MAKE_DIRECTORY ${probe_dir})
+    set(probe_flags)
+    foreach(option IN LISTS zp_musl_compile_options)
+      string(REGEX REPLACE "^SHELL:" "" option "${option}")
+      separate_arguments(option UNIX_COMMAND "${option}")
+      list(APPEND probe_flags ${option})
+    endforeach()
+    set(musl_sources ${PROJECT_SOURCE_DIR}/platform/host/musl)
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -O1 ${probe_flags}
+              ${PROJECT_SOURCE_DIR}/cmake/musl_probe.cpp ${musl_sources}/libstdcxx_on_musl.cpp
+              ${musl_sources}/allocator.cpp ${musl_sources}/memory_copy.cpp
+              -static -specs=${zp_musl_specs} -o ${probe_dir}/probe
+      RESULT_VARIABLE built OUTPUT_VARIABLE probe_output ERROR_VARIABLE probe_output)
+    set(works OFF)
+    if(built EQUAL 0)
+      execute_process(COMMAND ${probe_dir}/probe RESULT_VARIABLE ran OUTPUT_QUIET ERROR_QUIET)
+      if(ran EQUAL 0)
+        set(works ON)
+      endif()
+    endif()
+    set(ZP_MUSL_WORKS ${works} CACHE INTERNAL "libstdc++ runs on musl here")
+    if(NOT works)
+      file(WRITE ${probe_dir}/why.txt "${probe_output}")
+    endif()
+  endif()
+  if(NOT ZP_MUSL_WORKS)
+    if(ZP_MUSL STREQUAL "ON")
+      message(FATAL_ERROR "ZP_MUSL=ON, but a program on musl does not build or run here "
+                          "(see ${CMAKE_BINARY_DIR}/musl-probe/why.txt)")
+    endif()
+    message(STATUS "The archiver links with glibc: a program on musl does not build or run here "
+                   "(see ${CMAKE_BINARY_DIR}/musl-probe/why.txt)")
+    set(ZP_MUSL_ARCHIVER OFF)
+  else()
+    message(STATUS "The archiver links with musl (${ZP_MUSL_DIR})")
+  endif()
 endif()
 
 # zp_musl_program(target): compiles the target's own sources against musl and links it
