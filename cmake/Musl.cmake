@@ -114,13 +114,19 @@ ${zp_gcc_lib_dir}/libgcc.a ${zp_gcc_lib_dir}/libgcc_eh.a
   endif()
 endif()
 
-# zp_musl_program(target): compiles the target's own sources against musl and links it
-# statically with musl. Every source the program needs must be in the target itself: the
-# project's libraries are built against glibc.
+# What every program on musl links beside its own sources, built once for all of them.
+if(ZP_MUSL_ARCHIVER)
+  add_library(zp_musl_runtime OBJECT ${PROJECT_SOURCE_DIR}/platform/host/musl/libstdcxx_on_musl.cpp
+                                     ${PROJECT_SOURCE_DIR}/platform/host/musl/allocator.cpp
+                                     ${PROJECT_SOURCE_DIR}/platform/host/musl/memory_copy.cpp)
+  target_compile_options(zp_musl_runtime PRIVATE ${zp_musl_compile_options})
+endif()
+
+# zp_musl_program(target): compiles the target's own sources against musl and links them
+# statically with musl and zp_musl_runtime. Every other source the program needs must be in
+# the target itself: the project's libraries are built against glibc.
 function(zp_musl_program name)
-  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/host/musl/libstdcxx_on_musl.cpp
-                                 ${PROJECT_SOURCE_DIR}/platform/host/musl/allocator.cpp
-                                 ${PROJECT_SOURCE_DIR}/platform/host/musl/memory_copy.cpp)
+  target_sources(${name} PRIVATE $<TARGET_OBJECTS:zp_musl_runtime>)
   target_compile_options(${name} PRIVATE ${zp_musl_compile_options})
   target_link_options(${name} PRIVATE -static -specs=${zp_musl_specs})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${zp_musl_specs})

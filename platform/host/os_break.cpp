@@ -2,7 +2,6 @@
 // behind: the child it waits for is stopped and waited for, the files it named are deleted, and
 // the console is put back, before the signal ends it as it would have ended it without us.
 // Everything in the handler is async-signal-safe: the paths are resolved when they are named.
-#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>

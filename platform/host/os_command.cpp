@@ -179,7 +179,7 @@ KnownProgram knownProgram;
 
 // The drive's root for a word that names its program by drive and full path; empty otherwise.
 std::string RootOfFullPath(const std::string& word) {
-  if (word.size() < 3 || word[1] != ':' || (word[2] != '\\' && word[2] != '/')) return {};
+  if (!HasDriveAndRoot(word)) return {};
   const char letter = static_cast<char>(word[0] & ~0x20);
   if (letter < 'A' || letter > 'Z') return {};
   const Drive& drive = Drives().drives[letter - 'A'];

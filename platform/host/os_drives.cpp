@@ -231,7 +231,7 @@ struct Entered {
 Entered entered;
 
 bool SpeltAsOnHost(std::string_view path, const std::vector<std::string>& parts) {
-  if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
+  if (!host::HasDriveAndRoot(path)) return false;
   size_t i = 0;
   for (size_t start = 3; start < path.size();) {
     size_t end = path.find_first_of("\\/", start);

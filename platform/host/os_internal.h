@@ -82,6 +82,8 @@ bool Resolve(std::string_view path, DosPath& out);
 std::string HostPathOf(const Drive& drive, const std::vector<std::string>& parts, size_t count);
 // The directory of an absolute host path: "/a" of "/a/b", "/" of "/b".
 std::string HostDirectoryOf(const std::string& host);
+// Whether a DOS path starts with a drive and the root's separator, as C:\ or C:/ does.
+bool HasDriveAndRoot(std::string_view path);
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // True when name (the last component of a path) is the DOS device, as "NUL", "nul:" or

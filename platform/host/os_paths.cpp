@@ -84,6 +84,10 @@ std::string HostDirectoryOf(const std::string& host) {
   return cut == 0 || cut == std::string::npos ? std::string("/") : host.substr(0, cut);
 }
 
+bool HasDriveAndRoot(std::string_view path) {
+  return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
 bool Resolve(std::string_view path, DosPath& out) {
   DriveTable& table = Drives();
   // DOS ends a path at its first NUL; a hidden tail is never what the caller meant.

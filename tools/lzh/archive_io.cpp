@@ -43,17 +43,22 @@ void FileSource::SeekTo(lzh::FileSize offset) {
   seekPending_ = true;
 }
 
-bool FileSource::Fill() {
+bool FileSource::StartRead() {
   if (seekPending_) {
     if (!platform::Seek(file_, static_cast<platform::FileOffset>(bufferStart_))) return false;
     seekPending_ = false;
   }
-  if (!buffer_) buffer_.reset(new uint8_t[kReadBlock]);
   bufferStart_ += fill_;
   fill_ = pos_ = 0;
+  filled_ = true;
+  return true;
+}
+
+bool FileSource::Fill() {
+  if (!StartRead()) return false;
+  if (!buffer_) buffer_.reset(new uint8_t[kReadBlock]);
   const uint32_t want = probeNext_ ? kProbe : kReadBlock;
   probeNext_ = false;
-  filled_ = true;
   uint16_t got = 0;
   if (!platform::Read(file_, buffer_.get(), static_cast<uint16_t>(want), got)) {
     return false;
@@ -63,13 +68,7 @@ bool FileSource::Fill() {
 }
 
 int32_t FileSource::ReadDirect(uint8_t* buffer, uint32_t count) {
-  if (seekPending_) {
-    if (!platform::Seek(file_, static_cast<platform::FileOffset>(bufferStart_))) return -1;
-    seekPending_ = false;
-  }
-  bufferStart_ += fill_;
-  fill_ = pos_ = 0;
-  filled_ = true;
+  if (!StartRead()) return -1;
   const uint16_t want = static_cast<uint16_t>(count < kReadBlock ? count : kReadBlock);
   uint16_t got = 0;
   if (!platform::Read(file_, buffer, want, got)) return -1;

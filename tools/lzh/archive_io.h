@@ -23,6 +23,9 @@ class FileSource final : public lzh::ByteSource {
   bool Failed() const { return failed_; }
 
  private:
+  // Makes a seek that is due and moves the buffer's start past what it held, which is then
+  // empty; false when the seek fails.
+  bool StartRead();
   bool Fill();
   // Reads into the caller's memory, past the buffer (which holds nothing): -1 on a failure.
   int32_t ReadDirect(uint8_t* buffer, uint32_t count);
