@@ -4,6 +4,7 @@
 #     at most 0.97, and for the incompressible part at most 1), and for the whole corpus
 #   size of our -lh5- archive / gzip -9's, on the whole (must be at most 1.12)
 #   time to create the whole archive, ours / jlha's, per method (must be at most 1/3)
+# The archives stay in BUILD_DIR/bench-work/lzh; breakdown.py shows where their bytes go.
 # Ours is the archiver's own "lzh a" when it is built, else lzh_pack (the library driven by a
 # small program). gzip compresses each file on its own, as "gzip -9 -r" would and as an
 # archive does; a tar of the whole through gzip -9 is shown beside it for reference.
@@ -122,4 +123,6 @@ for method in 5 6 7; do
   printf '  (%.2f s / %.2f s, at most 0.333)  %s\n' "$t_ours" "$t_jlha" \
     "$(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1 / 3) }')")"
 done
+echo
+echo "where the bytes go: $here/breakdown.py $work/OURS_text_5.LZH $work/JLHA_text_5.lzh"
 exit $status
