@@ -108,10 +108,7 @@ TEST_F(Terminal, InstallsAndStartsTheProductInItsPlace) {
   ASSERT_EQ(BuildPackage(product.path, c / "ZAMTROVE.EXE", {"--start", "GO"}, true).status, 0);
   Tmux tmux([&](const TempDir& work) { return Script(c, work); });
   ASSERT_TRUE(tmux.ok());
-  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
-  tmux.Keys("y");
+  Install(tmux);
   ASSERT_TRUE(tmux.WaitFor("Press return to start Zam Trove"));
   tmux.Keys("Enter");
   EXPECT_TRUE(tmux.WaitFor("Zam Trove was installed and started"));
@@ -162,10 +159,7 @@ TEST_F(Terminal, ALargeNestedTreeInstallsByteIdentical) {
       0);
   Tmux tmux([&](const TempDir& work) { return Script(c, work); });
   ASSERT_TRUE(tmux.ok());
-  ASSERT_TRUE(tmux.WaitFor("ZAM TROVE INSTALLATION PROGRAM"));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Create? (y/n)"));
-  tmux.Keys("y");
+  Install(tmux);
   ASSERT_TRUE(tmux.WaitFor("Read me first.", 240));
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitFor("Press any key to exit install."));
