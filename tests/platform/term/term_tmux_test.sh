@@ -123,7 +123,11 @@ case $case in
       if [ $how = plain ]; then
         run_probe
       else
-        T send-keys "sh -c \"trap '' HUP; exec '$probe' --pidfile '$work/pid'\"" Enter
+        # Ending on its own, the sanitizer build's program runs the leak check at exit, which
+        # stops the program with ptrace; the SIGCONT a hangup sends can cancel that stop, and the
+        # check and the program then wait for each other for ever. Leaks are not this case's
+        # business.
+        T send-keys "ASAN_OPTIONS=detect_leaks=0 sh -c \"trap '' HUP; exec '$probe' --pidfile '$work/pid'\"" Enter
       fi
       wait_for "Hello from the probe"
       pid=$(cat "$work/pid")
