@@ -35,8 +35,21 @@ bool Same(const char* what, size_t to, size_t from, size_t count) {
 }
 
 // Through a pointer the compiler cannot see through, so that the call is made.
-void* (*volatile copy)(void*, const void*, size_t) = memcpy;
-void* (*volatile move)(void*, const void*, size_t) = memmove;
+using CopyFunction = void* (*)(void*, const void*, size_t);
+CopyFunction volatile copy = memcpy;
+CopyFunction volatile move = memmove;
+
+// One call of what on a freshly filled area, checked against the byte-by-byte copy.
+bool Copies(const char* what, CopyFunction volatile& function, size_t to, size_t from,
+            size_t count) {
+  Fill();
+  Expect(to, from, count);
+  if (function(area + to, area + from, count) != area + to) {
+    printf("%s did not return its target\n", what);
+    return false;
+  }
+  return Same(what, to, from, count);
+}
 
 }  // namespace
 
@@ -47,13 +60,7 @@ int main() {
       for (size_t to = 0; to < 16; ++to) {
         const size_t target = count + 40 + to;
         if (target + count > kArea) continue;
-        Fill();
-        Expect(target, from, count);
-        if (copy(area + target, area + from, count) != area + target) {
-          printf("memcpy did not return its target\n");
-          return 1;
-        }
-        if (!Same("memcpy", target, from, count)) return 1;
+        if (!Copies("memcpy", copy, target, from, count)) return 1;
       }
     }
     // memmove with the target before, on or after the source, overlapping or not.
@@ -61,13 +68,7 @@ int main() {
       const size_t from = 80;
       const size_t to = static_cast<size_t>(static_cast<int>(from) + shift);
       if (to + count > kArea || from + count > kArea) continue;
-      Fill();
-      Expect(to, from, count);
-      if (move(area + to, area + from, count) != area + to) {
-        printf("memmove did not return its target\n");
-        return 1;
-      }
-      if (!Same("memmove", to, from, count)) return 1;
+      if (!Copies("memmove", move, to, from, count)) return 1;
     }
   }
   printf("memcpy and memmove agree with a byte-by-byte copy\n");
