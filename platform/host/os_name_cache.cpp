@@ -7,31 +7,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/os_stamp.h"
+
 namespace platform::host {
 namespace {
 
-// What identifies one state of a directory: any entry made, removed or renamed in it moves its
+// The stamp of a directory, when dir is one: any entry made, removed or renamed in it moves its
 // modification and change times.
-struct Stamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified{};
-  timespec changed{};
-};
-
-bool Same(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-bool Same(const Stamp& a, const Stamp& b) {
-  return a.device == b.device && a.inode == b.inode && Same(a.modified, b.modified) &&
-         Same(a.changed, b.changed);
-}
-
-bool StampOf(const std::string& dir, Stamp& stamp) {
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  stamp = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
-  return true;
+bool DirectoryStamp(const std::string& dir, Stamp& stamp) {
+  return StampOf(dir, stamp) && S_ISDIR(stamp.mode);
 }
 
 std::string Folded(std::string_view name) {
@@ -96,7 +80,7 @@ bool Split(const std::string& host, std::string& dir, std::string_view& name) {
 // state is the one the listing describes.
 void Restamp(const std::string& dir, Listing& listing) {
   if (trusted) return;
-  if (!StampOf(dir, listing.stamp)) Listings().erase(dir);
+  if (!DirectoryStamp(dir, listing.stamp)) Listings().erase(dir);
 }
 
 // The listing of dir brought up to date, or nullptr when dir is no directory or cannot be read.
@@ -110,7 +94,7 @@ Listing* Current(const std::string& dir, bool known, bool& exists) {
     return &at->second;
   }
   Stamp now;
-  exists = StampOf(dir, now);
+  exists = DirectoryStamp(dir, now);
   if (!exists) {
     if (at != listings.end()) listings.erase(at);
     return nullptr;
@@ -120,7 +104,7 @@ Listing* Current(const std::string& dir, bool known, bool& exists) {
   Listing& listing = at->second;
   // The stamp is taken before the names are read: a change in between leaves a stamp older
   // than the names, which only costs another reading.
-  if (added || !Same(listing.stamp, now)) {
+  if (added || !SameStamp(listing.stamp, now)) {
     listing.stamp = now;
     if (!Read(dir, listing)) {
       listings.erase(at);
